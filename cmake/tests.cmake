@@ -1,0 +1,25 @@
+# Unit tests beside the code they test; end-to-end runs of the built installer.
+enable_testing()
+find_package(GTest REQUIRED)
+
+file(GLOB_RECURSE UNIT_TEST_SOURCES CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/startup/*_test.cpp ${CMAKE_SOURCE_DIR}/wizard/*_test.cpp
+     ${CMAKE_SOURCE_DIR}/payload/*_test.cpp ${CMAKE_SOURCE_DIR}/shell/*_test.cpp
+     ${CMAKE_SOURCE_DIR}/settings/*_test.cpp ${CMAKE_SOURCE_DIR}/fs/*_test.cpp
+     ${CMAKE_SOURCE_DIR}/platform/*_test.cpp ${CMAKE_SOURCE_DIR}/tools/*_test.cpp
+     ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
+list(FILTER VLRKPACK_SOURCES EXCLUDE REGEX "/main\\.cpp$")
+add_executable(unit_tests ${UNIT_TEST_SOURCES} ${VLRKPACK_SOURCES})
+target_link_libraries(unit_tests PRIVATE vlrk_installer win16_host ZLIB::ZLIB GTest::gtest GTest::gtest_main)
+target_compile_definitions(unit_tests PRIVATE
+  VLRK_BUILD_DIR="${CMAKE_BINARY_DIR}" VLRK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+include(GoogleTest)
+gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "WIN16_PREFIX=")
+
+file(GLOB E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)
+foreach(script ${E2E_TESTS})
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME e2e_${name} COMMAND bash ${script})
+  set_tests_properties(e2e_${name} PROPERTIES ENVIRONMENT
+    "VLRK_BUILD_DIR=${CMAKE_BINARY_DIR};VLRK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endforeach()

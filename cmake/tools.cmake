@@ -1,0 +1,37 @@
+# vlrkpack, the sample product, the resources and the finished installer.
+file(GLOB VLRKPACK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/vlrkpack/*.cpp)
+list(FILTER VLRKPACK_SOURCES EXCLUDE REGEX "_test\\.cpp$")
+add_executable(vlrkpack ${VLRKPACK_SOURCES})
+target_link_libraries(vlrkpack PRIVATE vlrk_installer win16_host ZLIB::ZLIB)
+
+find_program(WINDRES NAMES x86_64-w64-mingw32-windres windres REQUIRED)
+
+set(RESOURCE_RES ${CMAKE_BINARY_DIR}/vlrk.res)
+file(GLOB RESOURCE_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
+add_custom_command(
+  OUTPUT ${RESOURCE_RES}
+  COMMAND ${WINDRES} --input-format=rc --output-format=res
+          -I ${CMAKE_SOURCE_DIR}/resources -i ${CMAKE_SOURCE_DIR}/resources/vlrk.rc -o ${RESOURCE_RES}
+  DEPENDS ${RESOURCE_INPUTS}
+  COMMENT "Compiling the installer's resources")
+add_custom_target(vlrk_resources DEPENDS ${RESOURCE_RES})
+
+include(${CMAKE_SOURCE_DIR}/sample/sample.cmake OPTIONAL RESULT_VARIABLE HAVE_SAMPLE)
+
+if(HAVE_SAMPLE AND EXISTS ${CMAKE_SOURCE_DIR}/resources/vlrk.rc)
+set(VLRKSETUP ${CMAKE_BINARY_DIR}/vlrksetup)
+add_custom_command(
+  OUTPUT ${VLRKSETUP}
+  COMMAND vlrkpack embed --installer $<TARGET_FILE:vlrksetup-bare> --resources ${RESOURCE_RES}
+          --payload ${SAMPLE_PAYLOAD} -o ${VLRKSETUP}
+  DEPENDS vlrkpack vlrksetup-bare ${RESOURCE_RES} ${SAMPLE_PAYLOAD}
+  COMMENT "Embedding the payload into vlrksetup")
+add_custom_target(vlrksetup ALL DEPENDS ${VLRKSETUP})
+endif()
+
+file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+foreach(src ${BENCH_SOURCES})
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(bench_${name} ${src})
+  target_link_libraries(bench_${name} PRIVATE vlrk_installer win16_host ZLIB::ZLIB)
+endforeach()

@@ -1,0 +1,32 @@
+// kernel.h -- KERNEL state of the emulated machine: global memory and the clock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace host {
+
+struct GlobalBlock {
+    std::unique_ptr<std::byte[]> owned; // null for a loaded resource
+    std::byte *data = nullptr;
+    std::uint32_t size = 0;
+    int locks = 0;
+    bool resource = false;
+};
+
+struct Kernel {
+    std::map<std::uint16_t, GlobalBlock> blocks;
+    std::map<const std::byte *, std::uint16_t> by_address; // for GlobalHandle
+    std::uint16_t next_handle = 0x0100;
+    std::function<std::uint32_t()> clock; // replaces GetTickCount when set
+    // Fault injection: the Nth GlobalAlloc / GlobalLock from now fails (1 = the next).
+    long fail_alloc_after = 0;
+    long fail_lock_after = 0;
+
+    std::uint16_t new_handle(); // a free 16-bit handle, never 0
+};
+
+} // namespace host

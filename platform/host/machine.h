@@ -1,0 +1,66 @@
+// machine.h -- the one emulated machine of the host build.
+//
+// Everything that is mutable in the emulated Windows lives in Machine: the
+// prefix it was loaded from, its personality, DOS, KERNEL, USER/GDI and the
+// registration database. Tests reset it with ResetMachine().
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "platform/host/kernel.h"
+#include "platform/host/registry/registry.h"
+#include "platform/host/resources.h"
+#include "platform/host/transcript.h"
+#include "platform/host/user/user.h"
+
+namespace host {
+
+// win16.ini, all keys optional.
+struct Personality {
+    std::uint8_t windows_major = 3;  // GetVersion low byte
+    std::uint8_t windows_minor = 95; // GetVersion high byte (3.95: the Windows 95 family)
+    bool winnt = false;              // WF_WINNT in GetWinFlags
+    bool progman_running = true;
+    char current_drive = 'C';
+    std::map<char, std::string> current_dirs; // drive letter -> "\DIR" (default "\")
+};
+
+struct Machine {
+    std::filesystem::path prefix;
+    Personality personality;
+    // Host folder of the installer's own drive (Z: unless the installer
+    // lives inside a drive_X folder of the prefix) and its DOS path.
+    std::filesystem::path module_host_path;
+    std::string module_dos_path;
+    dos::DosMachine dos;
+    Kernel kernel;
+    Resources resources;
+    Registry registry;
+    User user;
+    Transcript transcript;
+};
+
+Machine &machine();
+
+struct MachineConfig {
+    std::filesystem::path prefix;      // empty: WIN16_PREFIX, else ~/.vlrk16
+    std::filesystem::path module_path; // the installer's host path; empty: /proc/self/exe
+    bool load_environment = true;      // WIN16_SCRIPT / WIN16_TRANSCRIPT
+};
+
+// Builds a fresh machine: reads win16.ini, the installer's resources, the
+// registry; creates drive_c when the prefix has no drive at all.
+void ResetMachine(const MachineConfig &config);
+// Flushes what must outlive the process (the registry compaction).
+void ShutdownMachine();
+
+// Host folder of drive `letter` (upper case), if that drive exists.
+std::optional<std::filesystem::path> DriveRoot(char letter);
+
+} // namespace host

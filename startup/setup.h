@@ -1,0 +1,129 @@
+/* setup.h -- Viewlark Setup: the installer-wide state and every operation
+   one part of the installer offers another.
+
+   Conventions: plain functions over the one InstallState record; results 0
+   for success and -1 for failure unless a function says otherwise; texts are
+   8-bit ANSI strings ending in NUL; paths hold at most 259 characters. */
+#ifndef VLRK_SETUP_H
+#define VLRK_SETUP_H
+
+#include "platform/win16.h"
+
+#define PATH_SIZE 260            /* 259 characters and the NUL */
+#define ASSOCIATION_COUNT 10     /* .gif .jpg .pcx .png .bmp .rle .dib .tif .tga .pcd */
+#define OPTION_CAPACITY 500      /* pairs in OptionList, "prefLanguage" included */
+#define LANGUAGE_COUNT 6
+
+/* The installer options, in file order; pair i is Keys[i] = Values[i]. */
+typedef struct tagOPTIONLIST {
+    std::int16_t Count;
+    HGLOBAL KeyTableHandle;
+    HGLOBAL ValueTableHandle;
+    LPSTR *Keys;   /* OPTION_CAPACITY slots, or null when the tables are not held */
+    LPSTR *Values;
+} OPTIONLIST;
+
+typedef struct tagINSTALLSTATE {
+    HINSTANCE InstanceHandle;
+    char InstallerDirectory[PATH_SIZE]; /* with its trailing separator, or empty */
+    BYTE OfferRun;                      /* 1 at start; "-noautorun" clears it */
+    std::int16_t LanguageForced;        /* "-language=" seen */
+    BYTE LongFileNamesAvailable;
+    std::int16_t LanguageIndex;         /* 0..5, into LanguageLetters */
+    char DestinationPath[PATH_SIZE];    /* "C:\VLRK" at start */
+    BYTE AssociationFlags[ASSOCIATION_COUNT];
+    WORD EntryCount;
+    DWORD TotalSize;
+    DWORD BytesRead;
+    char MainProgramPath[PATH_SIZE];
+    OPTIONLIST OptionList;
+    char LanguagePreference[4];         /* value of the "prefLanguage" pair */
+} INSTALLSTATE;
+
+extern INSTALLSTATE InstallState;
+extern const char LanguageLetters[]; /* "EGFSIP" */
+
+/* Puts InstallState and every private state of the installer back to its
+   value at load, as a fresh process has it. */
+void ResetInstaller(void);
+
+/* ---- startup ---- */
+void InitInstance(HINSTANCE instance);
+void ReadCommandLine(LPCSTR commandLine);
+std::int16_t CompareNoCase(LPCSTR text, LPCSTR pattern, std::int16_t count);
+std::int16_t GetWindowsClass(void); /* 0 Windows 3.x, 1 Windows 95 family, 2 NT */
+void ResetWindowsClass(void);
+void DetectLongFileNames(void);
+std::int16_t RunInstallSequence(void);
+
+/* ---- settings: messages ---- */
+LPCSTR LookupMessage(LPCSTR key);
+std::int16_t ShowLocalizedDialog(HINSTANCE instance, std::int16_t dialog, HWND owner,
+                                 DLGPROC dialogProc);
+/* The failure report: an owner-less MB_OK box, text of key, caption of "err". */
+void ReportFailure(LPCSTR key);
+void ReportFailureText(LPCSTR text);
+BOOL LanguageHasMessages(std::int16_t language);
+
+/* ---- settings: installer options ---- */
+void LoadInstallerOptions(void);
+LPCSTR LookupOption(LPCSTR key);
+LONG ReadDecimal(LPCSTR text); /* 32-bit, wrapping; callers use the low 16 bits */
+BOOL AddOption(LPSTR key, LPSTR value); /* FALSE when the list is full or absent */
+
+/* ---- fs ---- */
+#define O_RDONLY 0x0000
+#define O_WRONLY 0x0001
+#define O_RDWR 0x0002
+#define O_APPEND 0x0008
+#define O_CREAT 0x0100
+#define O_TRUNC 0x0200
+#define O_EXCL 0x0400
+#define O_TEXT 0x4000
+#define O_BINARY 0x8000
+#define SH_DENYNO 0x40
+#define S_IREAD 0x0100
+#define S_IWRITE 0x0080
+
+#define FS_HANDLE_SLOTS 20
+#define FSF_OPEN 0x01
+#define FSF_RDONLY 0x10
+#define FSF_APPEND 0x20
+#define FSF_DEVICE 0x40
+#define FSF_TEXT 0x80
+
+void FsStartup(void); /* reads the DOS version once */
+void FsMakeDir(LPCSTR path);
+WORD FsSetAttributes(LPCSTR path, WORD attributes);
+void FsDelete(LPCSTR path);
+HFILE FsOpen(LPCSTR path, WORD openFlags, WORD sharing, WORD permission);
+BYTE FsHandleFlags(HFILE file);
+void ResetFs(void);
+
+/* ---- payload ---- */
+#define ENTRY_NAME_SIZE 50
+
+typedef struct tagARCHIVEENTRY {
+    char Name[ENTRY_NAME_SIZE];
+    DWORD Size;
+} ARCHIVEENTRY;
+
+std::int16_t OpenPayload(void);
+WORD ReadPayload(LPVOID destination, WORD count);
+void ClosePayload(void);
+/* After the last entry: the rest of the stream must be zlib's end with its
+   check value verified. 0 when it is, -1 otherwise. */
+std::int16_t FinishPayload(void);
+BOOL PayloadHeld(void);
+void ResetPayload(void);
+std::int16_t ReadEntryHeader(ARCHIVEENTRY *entry);
+
+typedef void (*COPYPROGRESS)(void);
+std::int16_t CopyArchive(COPYPROGRESS progress);
+std::int16_t PrepareDestination(void);
+std::int16_t ExpandPath(LPCSTR path, LPSTR expanded); /* 0, or -1 when it cannot */
+
+/* ---- shell ---- */
+LONG LogInstalledFile(LPCSTR installedPath);
+
+#endif
