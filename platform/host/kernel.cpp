@@ -1,0 +1,176 @@
+// kernel.cpp -- KERNEL of the emulated machine: global memory, the module,
+// version and flags, the clock, WinExec and the lstr* calls.
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/host/machine.h"
+#include "platform/host/paths.h"
+#include "platform/win16.h"
+
+namespace host {
+
+std::uint16_t Kernel::new_handle() {
+    for (;;) {
+        std::uint16_t h = next_handle++;
+        if (next_handle == 0)
+            next_handle = 0x0100;
+        if (h != 0 && !blocks.contains(h))
+            return h;
+    }
+}
+
+namespace {
+
+GlobalBlock *Block(HGLOBAL handle) {
+    auto &blocks = machine().kernel.blocks;
+    auto it = blocks.find(handle);
+    return it == blocks.end() ? nullptr : &it->second;
+}
+
+bool Fails(long &countdown) {
+    if (countdown <= 0)
+        return false;
+    return --countdown == 0;
+}
+
+} // namespace
+} // namespace host
+
+using host::machine;
+
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
+    auto &kernel = machine().kernel;
+    if (host::Fails(kernel.fail_alloc_after))
+        return 0;
+    if (bytes > 16u * 1024 * 1024) // far more than a Windows 3.1 machine hands out
+        return 0;
+    host::GlobalBlock block;
+    block.size = bytes;
+    if (bytes != 0) {
+        block.owned = std::make_unique<std::byte[]>(bytes);
+        if (flags & GMEM_ZEROINIT)
+            std::memset(block.owned.get(), 0, bytes);
+        block.data = block.owned.get();
+    }
+    std::uint16_t handle = kernel.new_handle();
+    if (block.data)
+        kernel.by_address[block.data] = handle;
+    kernel.blocks.emplace(handle, std::move(block));
+    return handle;
+}
+
+LPVOID GlobalLock(HGLOBAL handle) {
+    host::GlobalBlock *block = host::Block(handle);
+    // A zero-byte block has no memory to lock, as on Windows.
+    if (!block || !block->data || host::Fails(machine().kernel.fail_lock_after))
+        return nullptr;
+    ++block->locks;
+    return block->data;
+}
+
+BOOL GlobalUnlock(HGLOBAL handle) {
+    host::GlobalBlock *block = host::Block(handle);
+    if (!block || block->locks == 0)
+        return FALSE;
+    --block->locks;
+    return block->locks != 0;
+}
+
+HGLOBAL GlobalFree(HGLOBAL handle) {
+    auto &kernel = machine().kernel;
+    auto it = kernel.blocks.find(handle);
+    if (it == kernel.blocks.end() || it->second.resource)
+        return handle;
+    if (it->second.data)
+        kernel.by_address.erase(it->second.data);
+    kernel.blocks.erase(it);
+    return 0;
+}
+
+HGLOBAL GlobalHandle(LPCVOID p) {
+    auto &index = machine().kernel.by_address;
+    auto *address = static_cast<const std::byte *>(p);
+    auto it = index.upper_bound(address);
+    if (it == index.begin())
+        return 0;
+    --it;
+    host::GlobalBlock *block = host::Block(it->second);
+    if (!block || address >= block->data + block->size)
+        return 0;
+    return it->second;
+}
+
+std::int16_t GetModuleFileName(HINSTANCE, LPSTR fileName, std::int16_t size) {
+    const std::string &path = machine().module_dos_path;
+    if (size <= 0 || path.empty())
+        return 0;
+    std::size_t n = std::min<std::size_t>(path.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(fileName, path.data(), n);
+    fileName[n] = '\0';
+    return static_cast<std::int16_t>(n);
+}
+
+DWORD GetVersion(void) {
+    const auto &p = machine().personality;
+    const auto &d = machine().dos.personality;
+    // Low word: Windows major, minor; high word: DOS major, minor.
+    return static_cast<DWORD>(p.windows_major) | (static_cast<DWORD>(p.windows_minor) << 8) |
+           (static_cast<DWORD>(d.minor) << 16) | (static_cast<DWORD>(d.major) << 24);
+}
+
+DWORD GetWinFlags(void) {
+    constexpr DWORD WF_PMODE = 0x0001, WF_CPU386 = 0x0004, WF_ENHANCED = 0x0020;
+    DWORD flags = WF_PMODE | WF_CPU386 | WF_ENHANCED;
+    if (machine().personality.winnt)
+        flags |= WF_WINNT;
+    return flags;
+}
+
+DWORD GetTickCount(void) {
+    auto &clock = machine().kernel.clock;
+    if (clock)
+        return clock();
+    using namespace std::chrono;
+    return static_cast<DWORD>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+UINT WinExec(LPCSTR commandLine, UINT showCommand) {
+    std::string line = commandLine ? commandLine : "";
+    machine().transcript.event("winexec " + host::Quote(line) + " " + std::to_string(showCommand));
+    // The program is the first word; the rest is its command line.
+    std::string program = line.substr(0, line.find(' '));
+    std::string arguments = program.size() < line.size() ? line.substr(program.size() + 1) : "";
+    auto resolved = host::ResolveDosPath(program);
+    if (!resolved || access(resolved->c_str(), X_OK) != 0)
+        return 2; // file not found
+    pid_t child = fork();
+    if (child < 0)
+        return 8; // out of memory
+    if (child == 0) {
+        std::string host_path = resolved->string();
+        if (arguments.empty())
+            execl(host_path.c_str(), host_path.c_str(), static_cast<char *>(nullptr));
+        else
+            execl(host_path.c_str(), host_path.c_str(), arguments.c_str(),
+                  static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    // The emulated Windows ends with the installer; let the product finish first
+    // so what it prints is not cut off.
+    int status = 0;
+    waitpid(child, &status, 0);
+    return 33; // an instance handle above 32 means success
+}
+
+LPSTR lstrcpy(LPSTR dest, LPCSTR src) { return std::strcpy(dest, src); }
+LPSTR lstrcat(LPSTR dest, LPCSTR src) { return std::strcat(dest, src); }
+std::int16_t lstrlen(LPCSTR s) { return s ? static_cast<std::int16_t>(std::strlen(s)) : 0; }
+
+std::int16_t lstrcmp(LPCSTR a, LPCSTR b) {
+    int r = std::strcmp(a, b);
+    return static_cast<std::int16_t>(r < 0 ? -1 : r > 0 ? 1 : 0);
+}

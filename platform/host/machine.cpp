@@ -1,0 +1,197 @@
+// machine.cpp -- building the emulated machine from its prefix.
+#include "platform/host/machine.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+namespace host {
+
+namespace {
+
+std::unique_ptr<Machine> &Current() {
+    static std::unique_ptr<Machine> current;
+    return current;
+}
+
+std::string Trim(std::string s) {
+    auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    while (!s.empty() && blank(s.back()))
+        s.pop_back();
+    std::size_t i = 0;
+    while (i < s.size() && blank(s[i]))
+        ++i;
+    return s.substr(i);
+}
+
+std::string Lower(std::string s) {
+    for (char &c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool Flag(const std::string &value) {
+    std::string v = Lower(value);
+    return v == "1" || v == "yes" || v == "on" || v == "true";
+}
+
+// "3.95" -> major 3, minor 95; "7.1" -> 7, 10 (DOS minor versions are hundredths).
+void Version(const std::string &value, std::uint8_t &major, std::uint8_t &minor) {
+    std::size_t dot = value.find('.');
+    major = static_cast<std::uint8_t>(std::atoi(value.substr(0, dot).c_str()));
+    if (dot == std::string::npos) {
+        minor = 0;
+        return;
+    }
+    std::string fraction = value.substr(dot + 1);
+    if (fraction.size() == 1)
+        fraction += '0';
+    minor = static_cast<std::uint8_t>(std::atoi(fraction.substr(0, 2).c_str()));
+}
+
+// win16.ini: [windows] version, winnt, progman; [dos] version, lfn, extopen,
+// drive (the current drive) and cwd_X (drive X's current directory).
+void LoadPersonality(Machine &m) {
+    std::ifstream in(m.prefix / "win16.ini");
+    std::string line, section;
+    while (std::getline(in, line)) {
+        line = Trim(line);
+        if (line.empty() || line[0] == ';' || line[0] == '#')
+            continue;
+        if (line.front() == '[' && line.back() == ']') {
+            section = Lower(line.substr(1, line.size() - 2));
+            continue;
+        }
+        std::size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string key = Lower(Trim(line.substr(0, eq)));
+        std::string value = Trim(line.substr(eq + 1));
+        if (section == "windows") {
+            if (key == "version")
+                Version(value, m.personality.windows_major, m.personality.windows_minor);
+            else if (key == "winnt")
+                m.personality.winnt = Flag(value);
+            else if (key == "progman")
+                m.personality.progman_running = Flag(value);
+        } else if (section == "dos") {
+            if (key == "version")
+                Version(value, m.dos.personality.major, m.dos.personality.minor);
+            else if (key == "lfn")
+                m.dos.personality.long_file_names = Flag(value);
+            else if (key == "extopen")
+                m.dos.personality.extended_open = Flag(value);
+            else if (key == "drive" && !value.empty())
+                m.personality.current_drive =
+                    static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+            else if (key.size() == 5 && key.starts_with("cwd_"))
+                m.personality.current_dirs[static_cast<char>(std::toupper(key[4]))] = value;
+        }
+    }
+}
+
+std::filesystem::path DefaultPrefix() {
+    if (const char *p = std::getenv("WIN16_PREFIX"); p && *p)
+        return p;
+    if (const char *home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".vlrk16";
+    return ".vlrk16";
+}
+
+bool HasDrive(const std::filesystem::path &prefix) {
+    std::error_code ec;
+    for (char letter = 'a'; letter <= 'z'; ++letter)
+        if (std::filesystem::is_directory(prefix / (std::string("drive_") + letter), ec))
+            return true;
+    return false;
+}
+
+// The installer's own path as DOS sees it: inside a drive folder of the
+// prefix when it lives there, else on drive Z:, which is its own folder.
+void PlaceModule(Machine &m, const std::filesystem::path &module) {
+    std::error_code ec;
+    auto canonical = std::filesystem::weakly_canonical(module, ec);
+    if (ec)
+        canonical = module;
+    m.module_host_path = canonical;
+    for (char letter = 'A'; letter <= 'Y'; ++letter) {
+        auto root = DriveRoot(letter);
+        if (!root)
+            continue;
+        auto relative = canonical.lexically_relative(std::filesystem::weakly_canonical(*root, ec));
+        if (relative.empty() || *relative.begin() == "..")
+            continue;
+        std::string dos = std::string(1, letter) + ":";
+        for (const auto &part : relative)
+            dos += "\\" + part.string();
+        m.module_dos_path = dos;
+        return;
+    }
+    m.module_dos_path = "Z:\\" + canonical.filename().string();
+}
+
+} // namespace
+
+Machine &machine() {
+    auto &current = Current();
+    if (!current)
+        current = std::make_unique<Machine>();
+    return *current;
+}
+
+std::optional<std::filesystem::path> DriveRoot(char letter) {
+    Machine &m = machine();
+    letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    if (letter < 'a' || letter > 'z' || m.prefix.empty())
+        return std::nullopt;
+    std::error_code ec;
+    auto folder = m.prefix / (std::string("drive_") + letter);
+    if (std::filesystem::is_directory(folder, ec))
+        return folder;
+    if (letter == 'z' && !m.module_host_path.empty())
+        return m.module_host_path.parent_path();
+    return std::nullopt;
+}
+
+void ResetMachine(const MachineConfig &config) {
+    auto &current = Current();
+    if (current)
+        current->transcript.close();
+    current.reset();
+    current = std::make_unique<Machine>();
+    Machine &m = *current;
+
+    m.prefix = config.prefix.empty() ? DefaultPrefix() : config.prefix;
+    std::error_code ec;
+    std::filesystem::create_directories(m.prefix, ec);
+    if (!HasDrive(m.prefix))
+        std::filesystem::create_directories(m.prefix / "drive_c", ec);
+    m.prefix = std::filesystem::canonical(m.prefix, ec);
+    LoadPersonality(m);
+
+    std::filesystem::path module = config.module_path;
+    if (module.empty())
+        module = std::filesystem::read_symlink("/proc/self/exe", ec);
+    PlaceModule(m, module);
+    m.resources.load_file(m.module_host_path.string());
+    m.registry.load(m.prefix / "registry.reg");
+
+    if (config.load_environment) {
+        if (const char *t = std::getenv("WIN16_TRANSCRIPT"); t && *t) {
+            if (std::string(t) == "-") {
+                m.transcript.out = stderr;
+            } else if ((m.transcript.out = std::fopen(t, "w")) != nullptr) {
+                m.transcript.owns_out = true;
+            }
+        }
+    }
+}
+
+void ShutdownMachine() {
+    Machine &m = machine();
+    m.registry.compact();
+    m.transcript.close();
+}
+
+} // namespace host

@@ -1,0 +1,19 @@
+// main.cpp -- the host build's entry: build the machine, hand over to WinMain.
+#include <string>
+
+#include "platform/host/machine.h"
+#include "platform/win16.h"
+
+int main(int argc, char **argv) {
+    host::ResetMachine(host::MachineConfig{});
+    // Windows hands the command line over with its leading blank, as the
+    // switches expect: " -noautorun -language=G".
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        commandLine += ' ';
+        commandLine += argv[i];
+    }
+    int result = WinMain(1, 0, commandLine.data(), 1);
+    host::ShutdownMachine();
+    return result;
+}
