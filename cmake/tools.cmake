@@ -1,8 +1,10 @@
 # vlrkpack, the sample product, the resources and the finished installer.
 file(GLOB VLRKPACK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/vlrkpack/*.cpp)
 list(FILTER VLRKPACK_SOURCES EXCLUDE REGEX "_test\\.cpp$")
-add_executable(vlrkpack ${VLRKPACK_SOURCES})
-target_link_libraries(vlrkpack PRIVATE vlrk_installer win16_host ZLIB::ZLIB)
+if(VLRKPACK_SOURCES)
+  add_executable(vlrkpack ${VLRKPACK_SOURCES})
+  target_link_libraries(vlrkpack PRIVATE vlrk_installer win16_host ZLIB::ZLIB)
+endif()
 
 find_program(WINDRES NAMES x86_64-w64-mingw32-windres windres REQUIRED)
 

@@ -1,0 +1,158 @@
+// bridge.cpp -- the Windows build's only contact with windows.h.
+#include <windows.h>
+
+#include <cstring>
+
+#include "platform/win32/bridge.h"
+
+namespace w32 {
+
+namespace {
+
+template <typename T> T As(Handle h) { return reinterpret_cast<T>(h); }
+template <typename T> Handle From(T p) { return reinterpret_cast<Handle>(p); }
+
+RECT ToRect(const Rect &r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+
+HKEY Key(Handle key) { return key == 1 ? HKEY_CLASSES_ROOT : As<HKEY>(key); }
+
+struct DialogContext {
+    DialogCallback callback;
+    void *context;
+};
+
+INT_PTR CALLBACK Thunk(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG)
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+    auto *dc = reinterpret_cast<DialogContext *>(GetWindowLongPtrA(dialog, DWLP_USER));
+    if (!dc)
+        return FALSE;
+    return dc->callback(From(dialog), message, wParam, lParam, dc->context);
+}
+
+} // namespace
+
+std::uint32_t ModuleFileName(Handle instance, char *name, std::uint32_t size) {
+    return GetModuleFileNameA(As<HMODULE>(instance), name, size);
+}
+std::uint32_t Version() { return GetVersion(); }
+bool IsNt() { return (GetVersion() & 0x80000000u) == 0; }
+std::uint32_t TickCount() { return GetTickCount(); }
+std::uint32_t Exec(const char *commandLine, std::uint32_t show) { return WinExec(commandLine, show); }
+Handle GlobalAllocate(std::uint32_t flags, std::uint32_t bytes) { return From(GlobalAlloc(flags, bytes)); }
+void *GlobalLockBlock(Handle block) { return GlobalLock(As<HGLOBAL>(block)); }
+bool GlobalUnlockBlock(Handle block) { return GlobalUnlock(As<HGLOBAL>(block)) != 0; }
+Handle GlobalFreeBlock(Handle block) { return From(GlobalFree(As<HGLOBAL>(block))); }
+Handle GlobalHandleOf(const void *p) { return From(GlobalHandle(p)); }
+Handle FindRes(Handle instance, const char *name, const char *type) {
+    return From(FindResourceA(As<HMODULE>(instance), name, type));
+}
+Handle LoadRes(Handle instance, Handle resource) {
+    return From(LoadResource(As<HMODULE>(instance), As<HRSRC>(resource)));
+}
+void *LockRes(Handle resource) { return LockResource(As<HGLOBAL>(resource)); }
+std::uint32_t SizeofRes(Handle instance, Handle resource) {
+    return SizeofResource(As<HMODULE>(instance), As<HRSRC>(resource));
+}
+
+std::intptr_t RunDialog(Handle instance, const char *templateName, Handle owner,
+                        DialogCallback callback, void *context) {
+    DialogContext dc{callback, context};
+    return DialogBoxParamA(As<HINSTANCE>(instance), templateName, As<HWND>(owner), Thunk,
+                           reinterpret_cast<LPARAM>(&dc));
+}
+void EndDlg(Handle dialog, std::intptr_t result) { EndDialog(As<HWND>(dialog), result); }
+Handle DlgItem(Handle dialog, int id) { return From(GetDlgItem(As<HWND>(dialog), id)); }
+void SetItemText(Handle dialog, int id, const char *text) { SetDlgItemTextA(As<HWND>(dialog), id, text); }
+std::uint32_t GetItemText(Handle dialog, int id, char *text, int size) {
+    return GetDlgItemTextA(As<HWND>(dialog), id, text, size);
+}
+void SetText(Handle window, const char *text) { SetWindowTextA(As<HWND>(window), text); }
+std::intptr_t Send(Handle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    return SendMessageA(As<HWND>(window), message, wParam, lParam);
+}
+void CheckButton(Handle dialog, int id, std::uint32_t check) { CheckDlgButton(As<HWND>(dialog), id, check); }
+std::uint32_t ButtonChecked(Handle dialog, int id) { return IsDlgButtonChecked(As<HWND>(dialog), id); }
+Handle Focus(Handle window) { return From(SetFocus(As<HWND>(window))); }
+bool Show(Handle window, int command) { return ShowWindow(As<HWND>(window), command) != 0; }
+int MessageBoxText(Handle owner, const char *text, const char *caption, std::uint32_t type) {
+    return MessageBoxA(As<HWND>(owner), text, caption, type);
+}
+std::uintptr_t StartTimer(Handle window, std::uintptr_t id, std::uint32_t ms) {
+    return SetTimer(As<HWND>(window), id, ms, nullptr);
+}
+bool StopTimer(Handle window, std::uintptr_t id) { return KillTimer(As<HWND>(window), id) != 0; }
+Rect ClientRect(Handle window) {
+    RECT r{};
+    GetClientRect(As<HWND>(window), &r);
+    return Rect{r.left, r.top, r.right, r.bottom};
+}
+
+Handle WindowDc(Handle window) { return From(GetDC(As<HWND>(window))); }
+int ReleaseWindowDc(Handle window, Handle dc) { return ReleaseDC(As<HWND>(window), As<HDC>(dc)); }
+int Fill(Handle dc, const Rect &rect, Handle brush) {
+    RECT r = ToRect(rect);
+    return FillRect(As<HDC>(dc), &r, As<HBRUSH>(brush));
+}
+void Invert(Handle dc, const Rect &rect) {
+    RECT r = ToRect(rect);
+    InvertRect(As<HDC>(dc), &r);
+}
+int Draw(Handle dc, const char *text, int count, Rect &rect, std::uint32_t format) {
+    RECT r = ToRect(rect);
+    int height = DrawTextA(As<HDC>(dc), text, count, &r, format);
+    rect = Rect{r.left, r.top, r.right, r.bottom};
+    return height;
+}
+std::uint32_t BkColor(Handle dc, std::uint32_t color) { return SetBkColor(As<HDC>(dc), color); }
+Handle StockObject(int object) { return From(GetStockObject(object)); }
+Handle NewFont(const Font &font) {
+    LOGFONTA f{};
+    f.lfHeight = font.height;
+    f.lfWidth = font.width;
+    f.lfEscapement = font.escapement;
+    f.lfOrientation = font.orientation;
+    f.lfWeight = font.weight;
+    f.lfItalic = font.italic;
+    f.lfUnderline = font.underline;
+    f.lfStrikeOut = font.strikeOut;
+    f.lfCharSet = font.charSet;
+    f.lfOutPrecision = font.outPrecision;
+    f.lfClipPrecision = font.clipPrecision;
+    f.lfQuality = font.quality;
+    f.lfPitchAndFamily = font.pitchAndFamily;
+    std::memcpy(f.lfFaceName, font.faceName, sizeof f.lfFaceName);
+    f.lfFaceName[sizeof f.lfFaceName - 1] = '\0';
+    return From(CreateFontIndirectA(&f));
+}
+bool DeleteGdiObject(Handle object) { return DeleteObject(As<HGDIOBJ>(object)) != 0; }
+
+std::int32_t RegCreate(Handle key, const char *subKey, Handle *result) {
+    HKEY opened = nullptr;
+    LONG status = RegCreateKeyA(Key(key), subKey, &opened);
+    *result = From(opened);
+    return status;
+}
+std::int32_t RegOpen(Handle key, const char *subKey, Handle *result) {
+    HKEY opened = nullptr;
+    LONG status = RegOpenKeyA(Key(key), subKey, &opened);
+    *result = From(opened);
+    return status;
+}
+std::int32_t RegSet(Handle key, const char *subKey, std::uint32_t type, const char *data,
+                    std::uint32_t size) {
+    return RegSetValueA(Key(key), subKey, type, data, size);
+}
+std::int32_t RegQuery(Handle key, const char *subKey, char *value, std::int32_t *size) {
+    LONG n = *size;
+    LONG status = RegQueryValueA(Key(key), subKey, value, &n);
+    *size = n;
+    return status;
+}
+std::int32_t RegClose(Handle key) { return key == 1 ? ERROR_SUCCESS : RegCloseKey(Key(key)); }
+
+} // namespace w32
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
+    return w32::RunInstaller(reinterpret_cast<w32::Handle>(instance), commandLine, show);
+}

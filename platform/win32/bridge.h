@@ -1,0 +1,84 @@
+// bridge.h -- the Win32 calls the Windows build needs, in neutral types, so
+// that win16.h and windows.h never meet in one file. Handles travel as
+// pointer-sized integers; bridge.cpp is the only file that sees windows.h.
+#pragma once
+
+#include <cstdint>
+
+namespace w32 {
+
+using Handle = std::uintptr_t;
+
+struct Rect {
+    std::int32_t left, top, right, bottom;
+};
+
+struct Font {
+    std::int32_t height, width, escapement, orientation, weight;
+    std::uint8_t italic, underline, strikeOut, charSet, outPrecision, clipPrecision, quality,
+        pitchAndFamily;
+    char faceName[32];
+};
+
+// Called with every Win32 message of a dialog, untranslated; returns what
+// the Win32 dialog procedure returns.
+using DialogCallback = std::intptr_t (*)(Handle dialog, std::uint32_t message, std::uintptr_t wParam,
+                                         std::intptr_t lParam, void *context);
+
+// KERNEL
+std::uint32_t ModuleFileName(Handle instance, char *name, std::uint32_t size);
+std::uint32_t Version();
+bool IsNt();
+std::uint32_t TickCount();
+std::uint32_t Exec(const char *commandLine, std::uint32_t show);
+Handle GlobalAllocate(std::uint32_t flags, std::uint32_t bytes);
+void *GlobalLockBlock(Handle block);
+bool GlobalUnlockBlock(Handle block);
+Handle GlobalFreeBlock(Handle block);
+Handle GlobalHandleOf(const void *p);
+Handle FindRes(Handle instance, const char *name, const char *type);
+Handle LoadRes(Handle instance, Handle resource);
+void *LockRes(Handle resource);
+std::uint32_t SizeofRes(Handle instance, Handle resource);
+
+// USER
+std::intptr_t RunDialog(Handle instance, const char *templateName, Handle owner,
+                        DialogCallback callback, void *context);
+void EndDlg(Handle dialog, std::intptr_t result);
+Handle DlgItem(Handle dialog, int id);
+void SetItemText(Handle dialog, int id, const char *text);
+std::uint32_t GetItemText(Handle dialog, int id, char *text, int size);
+void SetText(Handle window, const char *text);
+std::intptr_t Send(Handle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+void CheckButton(Handle dialog, int id, std::uint32_t check);
+std::uint32_t ButtonChecked(Handle dialog, int id);
+Handle Focus(Handle window);
+bool Show(Handle window, int command);
+int MessageBoxText(Handle owner, const char *text, const char *caption, std::uint32_t type);
+std::uintptr_t StartTimer(Handle window, std::uintptr_t id, std::uint32_t ms);
+bool StopTimer(Handle window, std::uintptr_t id);
+Rect ClientRect(Handle window);
+
+// GDI
+Handle WindowDc(Handle window);
+int ReleaseWindowDc(Handle window, Handle dc);
+int Fill(Handle dc, const Rect &rect, Handle brush);
+void Invert(Handle dc, const Rect &rect);
+int Draw(Handle dc, const char *text, int count, Rect &rect, std::uint32_t format);
+std::uint32_t BkColor(Handle dc, std::uint32_t color);
+Handle StockObject(int object);
+Handle NewFont(const Font &font);
+bool DeleteGdiObject(Handle object);
+
+// The registration database: 1 is the classes root.
+std::int32_t RegCreate(Handle key, const char *subKey, Handle *result);
+std::int32_t RegOpen(Handle key, const char *subKey, Handle *result);
+std::int32_t RegSet(Handle key, const char *subKey, std::uint32_t type, const char *data,
+                    std::uint32_t size);
+std::int32_t RegQuery(Handle key, const char *subKey, char *value, std::int32_t *size);
+std::int32_t RegClose(Handle key);
+
+// The installer's entry, called by the real WinMain.
+int RunInstaller(Handle instance, const char *commandLine, int show);
+
+} // namespace w32

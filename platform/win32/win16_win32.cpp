@@ -1,0 +1,250 @@
+// win16_win32.cpp -- the Win16 subset on real Windows: 16-bit handles over
+// Win32 ones, and the messages whose packing changed between the two.
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/win16.h"
+#include "platform/win32/bridge.h"
+
+namespace {
+
+// Win32 numbers of what the thunk translates.
+constexpr UINT kWin32CtlColorFirst = 0x0132; // WM_CTLCOLORMSGBOX; + CTLCOLOR_* kind
+constexpr UINT kWin32CtlColorLast = 0x0138;  // WM_CTLCOLORSTATIC
+constexpr UINT kWin32GetSel = 0x00B0, kWin32SetSel = 0x00B1, kWin32LineScroll = 0x00B6,
+               kWin32ScrollCaret = 0x00B7, kWin32ReplaceSel = 0x00C2, kWin32SetReadOnly = 0x00CF;
+
+// One table maps 16-bit handles to Win32 handles, whatever their kind.
+class HandleTable {
+  public:
+    WORD wrap(w32::Handle real) {
+        if (real == 0)
+            return 0;
+        auto it = index_.find(real);
+        if (it != index_.end())
+            return it->second;
+        if (reals_.size() >= 0xFFFF)
+            return 0;
+        reals_.push_back(real);
+        WORD handle = static_cast<WORD>(reals_.size());
+        index_.emplace(real, handle);
+        return handle;
+    }
+    w32::Handle unwrap(WORD handle) const {
+        return handle == 0 || handle > reals_.size() ? 0 : reals_[handle - 1];
+    }
+
+  private:
+    std::vector<w32::Handle> reals_;
+    std::unordered_map<w32::Handle, WORD> index_;
+};
+
+HandleTable &Handles() {
+    static HandleTable table;
+    return table;
+}
+WORD Wrap(w32::Handle real) { return Handles().wrap(real); }
+w32::Handle Real(WORD handle) { return Handles().unwrap(handle); }
+
+w32::Rect ToWin32(const RECT *r) { return w32::Rect{r->left, r->top, r->right, r->bottom}; }
+
+std::intptr_t DialogThunk(w32::Handle dialog, std::uint32_t message, std::uintptr_t wParam,
+                          std::intptr_t lParam, void *context) {
+    auto proc = reinterpret_cast<DLGPROC>(context);
+    HWND hwnd = Wrap(dialog);
+    if (message >= kWin32CtlColorFirst && message <= kWin32CtlColorLast) {
+        WORD kind = static_cast<WORD>(message - kWin32CtlColorFirst);
+        BOOL brush = proc(hwnd, WM_CTLCOLOR, Wrap(wParam),
+                          MAKELPARAM(Wrap(static_cast<w32::Handle>(lParam)), kind));
+        return static_cast<std::intptr_t>(Real(static_cast<WORD>(brush)));
+    }
+    switch (message) {
+    case WM_INITDIALOG:
+        return proc(hwnd, WM_INITDIALOG, Wrap(wParam), 0);
+    case WM_COMMAND:
+        return proc(hwnd, WM_COMMAND, LOWORD(wParam),
+                    MAKELPARAM(Wrap(static_cast<w32::Handle>(lParam)), HIWORD(wParam)));
+    case WM_TIMER:
+        return proc(hwnd, WM_TIMER, static_cast<WPARAM>(wParam), 0);
+    case WM_CLOSE:
+        return proc(hwnd, WM_CLOSE, 0, 0);
+    default:
+        return proc(hwnd, static_cast<UINT>(message), static_cast<WPARAM>(wParam), lParam);
+    }
+}
+
+} // namespace
+
+namespace w32 {
+int RunInstaller(Handle instance, const char *commandLine, int show) {
+    // The switches look for a blank before their hyphen, as Windows 3.1 gave them.
+    std::string line = " ";
+    line += commandLine ? commandLine : "";
+    return ::WinMain(Wrap(instance), 0, line.data(), static_cast<std::int16_t>(show));
+}
+} // namespace w32
+
+std::int16_t GetModuleFileName(HINSTANCE instance, LPSTR fileName, std::int16_t size) {
+    return static_cast<std::int16_t>(
+        w32::ModuleFileName(Real(instance), fileName, static_cast<std::uint32_t>(size)));
+}
+DWORD GetVersion(void) { return w32::Version(); }
+DWORD GetWinFlags(void) { return 0x0001 | 0x0004 | 0x0020 | (w32::IsNt() ? WF_WINNT : 0); }
+DWORD GetTickCount(void) { return w32::TickCount(); }
+UINT WinExec(LPCSTR commandLine, UINT showCommand) {
+    return static_cast<UINT>(w32::Exec(commandLine, showCommand));
+}
+
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) { return Wrap(w32::GlobalAllocate(flags, bytes)); }
+LPVOID GlobalLock(HGLOBAL block) { return w32::GlobalLockBlock(Real(block)); }
+BOOL GlobalUnlock(HGLOBAL block) { return w32::GlobalUnlockBlock(Real(block)); }
+HGLOBAL GlobalFree(HGLOBAL block) { return w32::GlobalFreeBlock(Real(block)) == 0 ? 0 : block; }
+HGLOBAL GlobalHandle(LPCVOID p) { return Wrap(w32::GlobalHandleOf(p)); }
+
+HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type) {
+    return Wrap(w32::FindRes(Real(instance), name, type));
+}
+HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource) {
+    return Wrap(w32::LoadRes(Real(instance), Real(resource)));
+}
+LPVOID LockResource(HGLOBAL resource) { return w32::LockRes(Real(resource)); }
+BOOL FreeResource(HGLOBAL) { return FALSE; } // Win32 frees resources with the module
+DWORD SizeofResource(HINSTANCE instance, HRSRC resource) {
+    return w32::SizeofRes(Real(instance), Real(resource));
+}
+
+LPSTR lstrcpy(LPSTR dest, LPCSTR src) { return std::strcpy(dest, src); }
+LPSTR lstrcat(LPSTR dest, LPCSTR src) { return std::strcat(dest, src); }
+std::int16_t lstrlen(LPCSTR s) { return s ? static_cast<std::int16_t>(std::strlen(s)) : 0; }
+std::int16_t lstrcmp(LPCSTR a, LPCSTR b) {
+    int r = std::strcmp(a, b);
+    return static_cast<std::int16_t>(r < 0 ? -1 : r > 0 ? 1 : 0);
+}
+
+std::int16_t DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC dialogProc) {
+    return static_cast<std::int16_t>(w32::RunDialog(Real(instance), templateName, Real(owner),
+                                                    DialogThunk,
+                                                    reinterpret_cast<void *>(dialogProc)));
+}
+void EndDialog(HWND dialog, std::int16_t result) { w32::EndDlg(Real(dialog), result); }
+HWND GetDlgItem(HWND dialog, std::int16_t id) { return Wrap(w32::DlgItem(Real(dialog), id)); }
+void SetDlgItemText(HWND dialog, std::int16_t id, LPCSTR text) {
+    w32::SetItemText(Real(dialog), id, text);
+}
+std::int16_t GetDlgItemText(HWND dialog, std::int16_t id, LPSTR text, std::int16_t size) {
+    return static_cast<std::int16_t>(w32::GetItemText(Real(dialog), id, text, size));
+}
+void SetWindowText(HWND window, LPCSTR text) { w32::SetText(Real(window), text); }
+
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    w32::Handle real = Real(window);
+    switch (message) {
+    case EM_GETSEL:
+        return static_cast<LRESULT>(w32::Send(real, kWin32GetSel, 0, 0));
+    case EM_SETSEL: {
+        WORD end = HIWORD(lParam);
+        w32::Send(real, kWin32SetSel, LOWORD(lParam), end == 0xFFFF ? -1 : end);
+        if (wParam == 0)
+            w32::Send(real, kWin32ScrollCaret, 0, 0);
+        return 0;
+    }
+    case EM_LINESCROLL:
+        return static_cast<LRESULT>(w32::Send(real, kWin32LineScroll,
+                                              static_cast<std::int16_t>(HIWORD(lParam)),
+                                              static_cast<std::int16_t>(LOWORD(lParam))));
+    case EM_REPLACESEL:
+        return static_cast<LRESULT>(w32::Send(real, kWin32ReplaceSel, 0, lParam));
+    case EM_SETREADONLY:
+        return static_cast<LRESULT>(w32::Send(real, kWin32SetReadOnly, wParam, 0));
+    case WM_SETFONT:
+        return static_cast<LRESULT>(w32::Send(real, WM_SETFONT, Real(wParam), lParam));
+    default:
+        return static_cast<LRESULT>(w32::Send(real, message, wParam, lParam));
+    }
+}
+LRESULT SendDlgItemMessage(HWND dialog, std::int16_t id, UINT message, WPARAM wParam,
+                           LPARAM lParam) {
+    return SendMessage(GetDlgItem(dialog, id), message, wParam, lParam);
+}
+void CheckDlgButton(HWND dialog, std::int16_t id, UINT check) {
+    w32::CheckButton(Real(dialog), id, check);
+}
+UINT IsDlgButtonChecked(HWND dialog, std::int16_t id) {
+    return static_cast<UINT>(w32::ButtonChecked(Real(dialog), id));
+}
+HWND SetFocus(HWND window) { return Wrap(w32::Focus(Real(window))); }
+BOOL ShowWindow(HWND window, std::int16_t showCommand) {
+    return w32::Show(Real(window), showCommand);
+}
+std::int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    return static_cast<std::int16_t>(w32::MessageBoxText(Real(owner), text, caption, type));
+}
+UINT SetTimer(HWND window, UINT id, UINT milliseconds, TIMERPROC) {
+    return static_cast<UINT>(w32::StartTimer(Real(window), id, milliseconds));
+}
+BOOL KillTimer(HWND window, UINT id) { return w32::StopTimer(Real(window), id); }
+void GetClientRect(HWND window, LPRECT rect) {
+    w32::Rect r = w32::ClientRect(Real(window));
+    *rect = RECT{static_cast<std::int16_t>(r.left), static_cast<std::int16_t>(r.top),
+                 static_cast<std::int16_t>(r.right), static_cast<std::int16_t>(r.bottom)};
+}
+
+HDC GetDC(HWND window) { return Wrap(w32::WindowDc(Real(window))); }
+std::int16_t ReleaseDC(HWND window, HDC dc) {
+    return static_cast<std::int16_t>(w32::ReleaseWindowDc(Real(window), Real(dc)));
+}
+std::int16_t FillRect(HDC dc, const RECT *rect, HBRUSH brush) {
+    return static_cast<std::int16_t>(w32::Fill(Real(dc), ToWin32(rect), Real(brush)));
+}
+void InvertRect(HDC dc, const RECT *rect) { w32::Invert(Real(dc), ToWin32(rect)); }
+std::int16_t DrawText(HDC dc, LPCSTR text, std::int16_t count, LPRECT rect, UINT format) {
+    w32::Rect r = ToWin32(rect);
+    return static_cast<std::int16_t>(w32::Draw(Real(dc), text, count, r, format));
+}
+COLORREF SetBkColor(HDC dc, COLORREF color) { return w32::BkColor(Real(dc), color); }
+HGDIOBJ GetStockObject(std::int16_t object) { return Wrap(w32::StockObject(object)); }
+HFONT CreateFontIndirect(const LOGFONT *font) {
+    w32::Font f{};
+    f.height = font->lfHeight;
+    f.width = font->lfWidth;
+    f.escapement = font->lfEscapement;
+    f.orientation = font->lfOrientation;
+    f.weight = font->lfWeight;
+    f.italic = font->lfItalic;
+    f.underline = font->lfUnderline;
+    f.strikeOut = font->lfStrikeOut;
+    f.charSet = font->lfCharSet;
+    f.outPrecision = font->lfOutPrecision;
+    f.clipPrecision = font->lfClipPrecision;
+    f.quality = font->lfQuality;
+    f.pitchAndFamily = font->lfPitchAndFamily;
+    std::memcpy(f.faceName, font->lfFaceName, sizeof f.faceName);
+    return Wrap(w32::NewFont(f));
+}
+BOOL DeleteObject(HGDIOBJ object) { return w32::DeleteGdiObject(Real(object)); }
+
+// Registry keys are 32-bit in Win16; the classes root is 1 in both worlds.
+static HKEY WrapKey(w32::Handle real) { return real == 1 ? 1 : Wrap(real); }
+static w32::Handle RealKey(HKEY key) { return key == 1 ? 1 : Real(static_cast<WORD>(key)); }
+
+LONG RegCreateKey(HKEY key, LPCSTR subKey, HKEY *result) {
+    w32::Handle opened = 0;
+    LONG status = w32::RegCreate(RealKey(key), subKey, &opened);
+    *result = status == ERROR_SUCCESS ? WrapKey(opened) : 0;
+    return status;
+}
+LONG RegOpenKey(HKEY key, LPCSTR subKey, HKEY *result) {
+    w32::Handle opened = 0;
+    LONG status = w32::RegOpen(RealKey(key), subKey, &opened);
+    *result = status == ERROR_SUCCESS ? WrapKey(opened) : 0;
+    return status;
+}
+LONG RegSetValue(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD size) {
+    return w32::RegSet(RealKey(key), subKey, type, data, size);
+}
+LONG RegQueryValue(HKEY key, LPCSTR subKey, LPSTR value, LONG *size) {
+    return w32::RegQuery(RealKey(key), subKey, value, size);
+}
+LONG RegCloseKey(HKEY key) { return w32::RegClose(RealKey(key)); }

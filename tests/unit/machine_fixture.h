@@ -1,0 +1,43 @@
+// machine_fixture.h -- a fresh emulated machine in a temporary prefix per test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/host/machine.h"
+#include "startup/setup.h"
+
+class MachineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vlrk-test-XXXXXX";
+        prefix_ = mkdtemp(pattern);
+        std::filesystem::create_directories(prefix_ / "drive_c");
+        Boot();
+    }
+    void TearDown() override {
+        host::ShutdownMachine();
+        std::error_code ec;
+        std::filesystem::remove_all(prefix_, ec);
+    }
+    // Builds the machine anew from the prefix (after writing win16.ini, say),
+    // with the installer's own file at `module` (a host path) when given.
+    void Boot(const std::filesystem::path &module = {}) {
+        host::ResetMachine(host::MachineConfig{prefix_, module, false});
+        ResetInstaller();
+    }
+    std::filesystem::path C(const std::string &relative = "") const {
+        return relative.empty() ? prefix_ / "drive_c" : prefix_ / "drive_c" / relative;
+    }
+    void WriteIni(const std::string &text);
+
+    std::filesystem::path prefix_;
+};
+
+#include <fstream>
+inline void MachineTest::WriteIni(const std::string &text) {
+    std::ofstream(prefix_ / "win16.ini") << text;
+}
