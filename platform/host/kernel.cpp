@@ -144,14 +144,15 @@ UINT WinExec(LPCSTR commandLine, UINT showCommand) {
     // The program is the first word; the rest is its command line.
     std::string program = line.substr(0, line.find(' '));
     std::string arguments = program.size() < line.size() ? line.substr(program.size() + 1) : "";
-    auto resolved = host::ResolveDosPath(program);
-    if (!resolved || access(resolved->c_str(), X_OK) != 0)
+    host::ResolvedPath resolved;
+    if (host::ResolveDosPath(program, host::MachineLookup{}, resolved) != 0 ||
+        resolved.kind != host::NodeKind::kFile || access(resolved.target.c_str(), X_OK) != 0)
         return 2; // file not found
     pid_t child = fork();
     if (child < 0)
         return 8; // out of memory
     if (child == 0) {
-        std::string host_path = resolved->string();
+        std::string host_path = resolved.target.string();
         if (arguments.empty())
             execl(host_path.c_str(), host_path.c_str(), static_cast<char *>(nullptr));
         else
