@@ -1,0 +1,182 @@
+/* payload.cpp -- the payload reader: the payload resource as a forward-only
+   stream of decompressed bytes, and the archive's entry headers read from it. */
+#include <cstring>
+#include <zlib.h>
+
+#include "payload/archive.h"
+#include "startup/setup.h"
+
+static_assert(ENTRY_NAME_SIZE == ARCHIVE_NAME_FIELD, "one name field for reader and writer");
+
+typedef struct tagPAYLOADREADER {
+    HGLOBAL Resource;         /* the loaded payload resource, 0 when not loaded */
+    const BYTE *ResourceBase; /* its first byte; non-null exactly while it is locked */
+    const BYTE *StreamStart;  /* ResourceBase + 4 */
+    DWORD Remaining;          /* compressed bytes not yet handed to zlib */
+    DWORD Consumed;           /* compressed bytes already handed to zlib */
+    z_stream Decompressor;
+    BOOL DecompressorReady; /* inflateInit succeeded; inflateEnd is owed */
+    int LastResult;         /* what the last inflate returned */
+    HGLOBAL StagingHandle;  /* 0 when not allocated */
+    BYTE *Staging;          /* non-null exactly while the staging buffer is locked */
+} PAYLOADREADER;
+
+static PAYLOADREADER Reader;
+
+/* The refill/inflate loop: up to `count` decompressed bytes at `destination`.
+   Stops when the output is full, when the compressed bytes are used up, or
+   when zlib reports anything but Z_OK (the stream's end, a data error). */
+static WORD InflateInto(LPVOID destination, WORD count) {
+    if (!Reader.DecompressorReady)
+        return 0;
+    z_stream *stream = &Reader.Decompressor;
+    stream->next_out = (Bytef *)destination;
+    stream->avail_out = count;
+    for (;;) {
+        if (stream->avail_in == 0) {
+            /* zlib has taken every byte handed to it: no byte is read twice or skipped. */
+            DWORD chunk = Reader.Remaining > PAYLOAD_STAGING_SIZE ? (DWORD)PAYLOAD_STAGING_SIZE
+                                                                  : Reader.Remaining;
+            if (chunk == 0)
+                break;
+            std::memcpy(Reader.Staging, Reader.StreamStart + Reader.Consumed, chunk);
+            Reader.Remaining -= chunk;
+            Reader.Consumed += chunk;
+            stream->next_in = Reader.Staging;
+            stream->avail_in = (uInt)chunk;
+        }
+        Reader.LastResult = inflate(stream, Z_PARTIAL_FLUSH);
+        if (stream->avail_out == 0 || Reader.LastResult != Z_OK)
+            break;
+    }
+    return (WORD)(count - stream->avail_out);
+}
+
+WORD ReadPayload(LPVOID destination, WORD count) {
+    WORD got = InflateInto(destination, count);
+    InstallState.BytesRead += got;
+    return got;
+}
+
+std::int16_t OpenPayload(void) {
+    HRSRC info = FindResource(InstallState.InstanceHandle, MAKEINTRESOURCE(PAYLOAD_RESOURCE_NUMBER),
+                              MAKEINTRESOURCE(PAYLOAD_RESOURCE_TYPE));
+    if (info == 0) {
+        ReportFailure("dataNotFound");
+        return -1;
+    }
+    Reader.Resource = LoadResource(InstallState.InstanceHandle, info);
+    if (Reader.Resource != 0)
+        Reader.ResourceBase = (const BYTE *)LockResource(Reader.Resource);
+    if (Reader.ResourceBase == NULL) {
+        ReportFailure("corData");
+        return -1;
+    }
+
+    /* The length field must fit, and the stream it announces must lie inside
+       the resource: a larger L would make the refill read past its end. */
+    DWORD resourceSize = SizeofResource(InstallState.InstanceHandle, info);
+    if (resourceSize < PAYLOAD_LENGTH_SIZE) {
+        ReportFailure("corData");
+        return -1;
+    }
+    DWORD length = GetLittle32(Reader.ResourceBase);
+    if (length > resourceSize - PAYLOAD_LENGTH_SIZE) {
+        ReportFailure("corData");
+        return -1;
+    }
+    Reader.Remaining = length;
+    Reader.Consumed = 0;
+    Reader.StreamStart = Reader.ResourceBase + PAYLOAD_LENGTH_SIZE;
+
+    std::memset(&Reader.Decompressor, 0, sizeof Reader.Decompressor);
+
+    Reader.StagingHandle = GlobalAlloc(GMEM_MOVEABLE, PAYLOAD_STAGING_SIZE);
+    if (Reader.StagingHandle != 0)
+        Reader.Staging = (BYTE *)GlobalLock(Reader.StagingHandle);
+    if (Reader.Staging == NULL) {
+        ReportFailure("noMem");
+        return -1;
+    }
+
+    /* inflateInit fails only for want of memory (or a mismatched zlib), so
+       its failure is reported as the memory shortage it is. */
+    if (inflateInit(&Reader.Decompressor) != Z_OK) {
+        ReportFailure("noMem");
+        return -1;
+    }
+    Reader.DecompressorReady = TRUE;
+    Reader.LastResult = Z_OK;
+
+    BYTE header[ARCHIVE_HEADER_SIZE];
+    if (ReadPayload(header, 2) != 2 || ReadPayload(header + 2, 4) != 4) {
+        ReportFailure("corData");
+        return -1;
+    }
+    InstallState.EntryCount = GetLittle16(header);
+    InstallState.TotalSize = GetLittle32(header + 2);
+    InstallState.BytesRead = 0;
+    return 0;
+}
+
+std::int16_t ReadEntryHeader(ARCHIVEENTRY *entry) {
+    entry->Name[0] = '\0';
+    entry->Size = 0;
+
+    BYTE length = 0;
+    if (ReadPayload(&length, 1) != 1)
+        return -1;
+    /* The name and its NUL must fit the 50-byte field. */
+    if (length == 0 || length > ARCHIVE_NAME_FIELD)
+        return -1;
+    if (ReadPayload(entry->Name, length) != length ||
+        std::memchr(entry->Name, '\0', length) == NULL) {
+        entry->Name[0] = '\0';
+        return -1;
+    }
+
+    BYTE size[ARCHIVE_SIZE_FIELD];
+    if (ReadPayload(size, ARCHIVE_SIZE_FIELD) != ARCHIVE_SIZE_FIELD) {
+        entry->Name[0] = '\0';
+        return -1;
+    }
+    entry->Size = GetLittle32(size);
+    return 0;
+}
+
+std::int16_t FinishPayload(void) {
+    /* Whatever follows the last entry is read and dropped, outside BytesRead,
+       so that zlib reaches the stream's end and checks its Adler-32. */
+    BYTE discard[256];
+    while (InflateInto(discard, sizeof discard) != 0) {
+    }
+    return Reader.DecompressorReady && Reader.LastResult == Z_STREAM_END ? 0 : -1;
+}
+
+void ClosePayload(void) {
+    if (Reader.StagingHandle != 0) {
+        if (Reader.Staging != NULL)
+            GlobalUnlock(Reader.StagingHandle);
+        GlobalFree(Reader.StagingHandle);
+    }
+    if (Reader.Resource != 0) {
+        if (Reader.ResourceBase != NULL)
+            GlobalUnlock(Reader.Resource);
+        FreeResource(Reader.Resource);
+    }
+    if (Reader.DecompressorReady)
+        inflateEnd(&Reader.Decompressor);
+    std::memset(&Reader, 0, sizeof Reader);
+}
+
+BOOL PayloadHeld(void) {
+    return Reader.Resource != 0 || Reader.StagingHandle != 0 || Reader.DecompressorReady;
+}
+
+void ResetPayload(void) {
+    /* The machine that held the resource and the buffer may be gone; only
+       zlib's own memory is ours to give back. */
+    if (Reader.DecompressorReady)
+        inflateEnd(&Reader.Decompressor);
+    std::memset(&Reader, 0, sizeof Reader);
+}

@@ -1,0 +1,30 @@
+# The sample product: VLRK.EXE (our stand-in viewer), its documents and
+# generated files, assembled in the build folder and packed by vlrkpack.
+# Sets SAMPLE_PRODUCT_DIR (the product folder) and SAMPLE_PAYLOAD (its payload).
+
+# The product's main program is carried inside every payload: keep it small,
+# without the sanitizers, and stripped.
+add_executable(sample_vlrk ${CMAKE_SOURCE_DIR}/sample/vlrk/main.cpp)
+set_target_properties(sample_vlrk PROPERTIES
+  OUTPUT_NAME vlrk
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sample
+  COMPILE_OPTIONS "-Wall;-Wextra;-Werror;-Os"
+  LINK_OPTIONS "-s")
+
+add_executable(sample_make_files ${CMAKE_SOURCE_DIR}/sample/make_files.cpp)
+set_target_properties(sample_make_files PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sample)
+
+set(SAMPLE_PRODUCT_DIR ${CMAKE_BINARY_DIR}/sample/product)
+set(SAMPLE_PAYLOAD ${CMAKE_BINARY_DIR}/sample.vlp)
+file(GLOB SAMPLE_DOCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sample/docs/*.txt)
+
+add_custom_command(
+  OUTPUT ${SAMPLE_PAYLOAD}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${SAMPLE_PRODUCT_DIR}
+  COMMAND sample_make_files ${CMAKE_SOURCE_DIR}/sample/docs ${SAMPLE_PRODUCT_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:sample_vlrk> ${SAMPLE_PRODUCT_DIR}/VLRK.EXE
+  COMMAND vlrkpack build ${SAMPLE_PRODUCT_DIR} --main VLRK.EXE -o ${SAMPLE_PAYLOAD}
+  DEPENDS sample_vlrk sample_make_files vlrkpack ${SAMPLE_DOCS}
+  COMMENT "Assembling and packing the sample product")
+add_custom_target(sample_payload ALL DEPENDS ${SAMPLE_PAYLOAD})

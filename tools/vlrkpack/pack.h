@@ -1,0 +1,105 @@
+// pack.h -- vlrkpack: builds install archives and payloads, embeds them into
+// installers, and lists and verifies them. The format itself is payload/archive.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vlrkpack {
+
+// A refusal or an I/O failure, with the text the user sees.
+struct Error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// ---- building ----
+
+// One file of the product, as the archive will carry it.
+struct ProductFile {
+    std::string name;             // NAME or NAME!SUBDIR
+    std::filesystem::path source; // the host file
+    std::uint64_t size = 0;
+};
+
+// The files of the product folder `dir` in archive order: the main program
+// (`main`, relative to `dir` or a path inside it) first, then the plain files
+// by name, then each subfolder by name with its files by name. Throws Error
+// for anything the installer could not install.
+std::vector<ProductFile> CollectProduct(const std::filesystem::path &dir,
+                                        const std::filesystem::path &main);
+
+// The payload for `files`: the compressed length, then the archive as one zlib
+// stream at level 9. `length_field` replaces the length written in front
+// (to make damaged payloads for tests). Throws Error when a file cannot be read.
+std::vector<std::byte> BuildPayload(std::span<const ProductFile> files,
+                                    std::optional<std::uint32_t> length_field = {});
+
+// An entry held in memory, for archives made by hand (tests, fixtures).
+struct MemoryEntry {
+    std::string name;
+    std::vector<std::byte> data;
+};
+
+// The archive bytes for `entries`, as they are: no name or count checks, and
+// TotalSize computed unless given.
+std::vector<std::byte> ArchiveBytes(std::span<const MemoryEntry> entries,
+                                    std::optional<std::uint32_t> total_size = {});
+// `archive` compressed at level 9 as one zlib stream behind its 32-bit length
+// (or `length_field` instead of the true length).
+std::vector<std::byte> CompressPayload(std::span<const std::byte> archive,
+                                       std::optional<std::uint32_t> length_field = {});
+
+// ---- embedding ----
+
+// The installer `installer` (a host executable, with or without an appended
+// resource image) carrying `payload` (none: no payload entry). The resource
+// entries are those of `base_image` when given, else of the installer's own
+// appended image, less any payload entry.
+std::vector<std::byte> EmbedPayload(std::span<const std::byte> installer,
+                                    std::optional<std::span<const std::byte>> base_image,
+                                    std::optional<std::span<const std::byte>> payload);
+
+// ---- listing ----
+
+struct ListedEntry {
+    std::string name;
+    std::uint32_t size = 0;
+};
+
+struct Listing {
+    std::uint64_t resource_size = 0;     // bytes of the payload resource
+    std::uint32_t compressed_length = 0; // its length field
+    std::uint16_t entry_count = 0;
+    std::uint32_t total_size = 0;
+    std::uint64_t decompressed = 0; // bytes the stream gave
+    std::vector<ListedEntry> entries;
+    std::vector<std::string> problems; // empty: the payload is sound
+};
+
+// The payload resource inside `file`: an installer with an appended image, a
+// bare .res image, or else the file itself taken as a payload. Throws Error
+// when an installer or image carries no payload.
+std::span<const std::byte> FindPayload(std::span<const std::byte> file);
+
+// Reads the whole payload as the installer would, and more strictly: every
+// entry, the stream to its end and its Adler-32, the totals and the names.
+Listing InspectPayload(std::span<const std::byte> payload);
+
+// ---- files and the command line ----
+
+std::vector<std::byte> ReadFileBytes(const std::filesystem::path &path);
+// Writes through a temporary file beside `path`, then renames it into place.
+void WriteFileBytes(const std::filesystem::path &path, std::span<const std::byte> bytes,
+                    std::filesystem::perms perms);
+
+// The whole program: args without the program name. Returns the exit status.
+int Run(std::span<const std::string> args, std::ostream &out, std::ostream &err);
+
+} // namespace vlrkpack
