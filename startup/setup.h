@@ -125,5 +125,12 @@ std::int16_t ExpandPath(LPCSTR path, LPSTR expanded); /* 0, or -1 when it cannot
 
 /* ---- shell ---- */
 LONG LogInstalledFile(LPCSTR installedPath);
+std::int16_t SetClassKeyValue(LPCSTR keyPath, LPCSTR value);
+std::int16_t QueryClassKeyValue(LPCSTR keyPath, LPSTR buffer, DWORD bufferSize);
+void AssociateExtensions(void);
+
+/* ---- settings: product options ---- */
+void AddLanguagePreference(void);
+void WriteProductOptions(void);
 
 #endif
