@@ -34,10 +34,8 @@ void WriteProductOptions(void) {
     if (length + 1 + lstrlen(FileName) >= PATH_SIZE)
         return;
     lstrcpy(path, InstallState.DestinationPath);
-    if (length > 0 && path[length - 1] != '\\' && path[length - 1] != '/' &&
-        path[length - 1] != ':')
-        lstrcat(path, "\\");
-    else if (length == 0)
+    if (length == 0 ||
+        (path[length - 1] != '\\' && path[length - 1] != '/' && path[length - 1] != ':'))
         lstrcat(path, "\\");
     lstrcat(path, FileName);
 

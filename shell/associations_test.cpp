@@ -67,7 +67,7 @@ TEST_F(AssociationsTest, NoWorkBufferMeansNothingIsWritten) {
 }
 
 TEST_F(AssociationsTest, AMainProgramTooLongForTheOpenCommandAssociatesNothing) {
-    std::string path = "C:\\" + std::string(251, 'A'); // 254 characters fit, 255 do not
+    std::string path = "C:\\" + std::string(252, 'A'); // 255 characters: no room
     lstrcpy(InstallState.MainProgramPath, path.c_str());
     Tick(0);
     AssociateExtensions();

@@ -1,8 +1,74 @@
-// dos.h -- DOS services: the handle table and interrupt 21h.
+// dos.h -- DOS as the installer sees it through interrupt 21h: its
+// personality, the handle table and the test hooks.
+//
+// DOS3Call (platform/win16.h) dispatches to the state kept here. The state
+// lives in the one emulated machine on the host build and in a static on the
+// Win32 build; TheDos() returns it.
 #pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "platform/dos/hostfs.h"
 
 namespace dos {
 
-struct DosMachine {};
+struct Personality {
+    std::uint8_t major = 7; // DOS version (30h)
+    std::uint8_t minor = 10;
+    bool long_file_names = true; // the 71xxh functions exist
+    bool extended_open = true;   // 6C00h exists
+};
+
+// Test hooks, keyed by function number: 0x7139, 0x39, 0x4301, 0x6C00, ...
+// (AH alone for functions whose AL is an argument, AX where AL picks a
+// sub-function).
+struct Faults {
+    std::set<std::uint16_t> absent;              // as if DOS lacked the function
+    std::map<std::uint16_t, std::uint16_t> fail; // function -> DOS error it fails with
+    std::map<char, std::uint64_t> space_left;    // drive letter -> bytes writes may still add
+};
+
+enum class SlotKind : std::uint8_t { kFree, kDevice, kFile };
+
+struct Slot {
+    SlotKind kind = SlotKind::kFree;
+    std::uint16_t device_info = 0; // 4400h answer of a device
+    std::unique_ptr<HostFile> file;
+    std::uint8_t access = 0; // 0 read, 1 write, 2 both
+    char drive = 0;          // of a file: its drive letter, 0 for a network path
+    bool written = false;
+};
+
+// DOS hands out handles below handle_count, which starts at 20 as in DOS;
+// a test may raise it (as function 67h would) up to kMaxHandles.
+inline constexpr std::size_t kDefaultHandles = 20;
+inline constexpr std::size_t kMaxHandles = 255;
+inline constexpr std::size_t kLogLimit = 1 << 16;
+
+struct DosMachine {
+    DosMachine(); // the standard devices in handles 0-4
+
+    Personality personality;
+    Faults faults;
+    std::size_t handle_count = kDefaultHandles;
+    std::array<Slot, kMaxHandles> handles;
+    // Every function issued, in order (the first kLogLimit of them).
+    std::vector<std::uint16_t> log;
+
+    bool Issued(std::uint16_t function) const;
+    bool IssuedLongFileNameFunction() const;
+    std::size_t OpenFiles() const;
+};
+
+DosMachine &TheDos();
+
+// The key a function is logged and faulted under.
+std::uint16_t FunctionKey(std::uint16_t ax);
 
 } // namespace dos

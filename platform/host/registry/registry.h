@@ -1,8 +1,103 @@
 // registry.h -- the registration database of the emulated machine.
+//
+// A tree of keys under HKEY_CLASSES_ROOT, each with one default string
+// value, as Windows 3.1 has it. Key names compare case-insensitively (the
+// Windows ANSI letters) and keep the case they were created with.
+//
+// On disk it is one REGEDIT4 file that regedit imports. The file is a
+// compacted image of the tree followed by a journal: every change appends
+// one self-contained section and syncs it before the call returns, so a
+// killed process leaves a file that loads with every change it made (a torn
+// last section is dropped on load). load() and compact() rewrite the file
+// from the tree through a temporary file and a rename.
+//
+// What the file holds beyond the Windows 3.1 model (other roots, named
+// values, values of other types, lines we cannot parse) is kept verbatim
+// and in order, and written back on every compaction.
 #pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/host/registry/journal.h"
+#include "platform/host/registry/tree.h"
 
 namespace host {
 
-struct Registry {};
+class Registry {
+  public:
+    Registry();
+    Registry(const Registry &) = delete;
+    Registry &operator=(const Registry &) = delete;
+
+    // ---- the Windows calls (win16.h forwards to these) ----
+    // Results are the ERROR_* codes of win16.h. `key` is an open handle or
+    // HKEY_CLASSES_ROOT (1); a null or empty `sub_key` means `key` itself.
+    std::int32_t create_key(std::uint32_t key, const char *sub_key, std::uint32_t *result);
+    std::int32_t open_key(std::uint32_t key, const char *sub_key, std::uint32_t *result);
+    // Only REG_SZ; `data` is taken up to its NUL and `size` is ignored, as
+    // on Windows 3.1.
+    std::int32_t set_value(std::uint32_t key, const char *sub_key, std::uint32_t type,
+                           const char *data, std::uint32_t size);
+    // Copies at most *size bytes, always NUL-terminated when *size >= 1; a
+    // value that does not fit is cut, as on Windows 3.1, and the call still
+    // succeeds. *size becomes the bytes copied, NUL included. A null
+    // `value` asks for the size needed.
+    std::int32_t query_value(std::uint32_t key, const char *sub_key, char *value,
+                             std::int32_t *size);
+    std::int32_t close_key(std::uint32_t key);
+
+    // ---- the file ----
+    // Replaces the tree by the file's contents (an absent file is an empty
+    // database) and compacts it. A file that is not a REGEDIT4 file is kept
+    // aside as `file` + ".bad", never overwritten. Open handles are dropped.
+    void load(const std::filesystem::path &file);
+    // Rewrites the file as the compacted tree when the journal has grown
+    // since; safe to call any number of times.
+    void compact();
+    const std::filesystem::path &file() const { return journal_.path(); }
+    // Every byte the database has written to disk, compactions included.
+    std::uint64_t bytes_written() const { return journal_.bytes_written(); }
+
+    // ---- test hooks; paths are relative to HKEY_CLASSES_ROOT ----
+    bool exists(std::string_view path) const;
+    // The key's default value ("" when none is set), or nothing without the key.
+    std::optional<std::string> value(std::string_view path) const;
+    // Names of the key's direct subkeys, in the case and order they were created.
+    std::vector<std::string> subkeys(std::string_view path) const;
+    // RegCreateKey and RegSetValue on this key fail with ERROR_ACCESS_DENIED,
+    // whether it exists or not, and so does creating it on the way to a
+    // deeper key.
+    void refuse_create(std::string_view path);
+    // RegOpenKey of this key, and RegQueryValue naming it as subkey, fail
+    // with ERROR_ACCESS_DENIED.
+    void refuse_open(std::string_view path);
+    // The next `count` RegSetValue calls fail with ERROR_CANTWRITE.
+    void fail_next_sets(int count) { failing_sets_ = count; }
+    std::size_t open_handles() const { return handles_.size(); }
+
+  private:
+    struct Resolved;
+    std::int32_t resolve(std::uint32_t key, const char *sub_key, bool create, Resolved &out) const;
+    RegKey *handle_node(std::uint32_t key) const;
+    std::uint32_t new_handle(RegKey *node);
+    RegKey *materialize(const Resolved &path);
+    bool refused(const std::set<std::string> &list, const std::string &folded_path) const;
+
+    std::unique_ptr<RegKey> top_; // its children are the roots
+    RegKey *classes_ = nullptr;   // HKEY_CLASSES_ROOT
+    std::unordered_map<std::uint32_t, RegKey *> handles_;
+    std::uint32_t next_handle_ = 0x100;
+    Journal journal_;
+    std::set<std::string> refuse_create_, refuse_open_; // folded paths
+    int failing_sets_ = 0;
+};
 
 } // namespace host
