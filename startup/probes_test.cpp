@@ -1,0 +1,48 @@
+// The long-file-name probe: asked only beyond Windows 3.x, and only 7100h means "absent".
+#include <gtest/gtest.h>
+
+#include "tests/unit/machine_fixture.h"
+
+namespace {
+
+class ProbeTest : public MachineTest {
+  protected:
+    void Windows(const char *version) {
+        WriteIni(std::string("[windows]\nversion=") + version + "\n");
+        Boot();
+    }
+};
+
+TEST_F(ProbeTest, Windows3HasNoProbe) {
+    Windows("3.10");
+    InstallState.LongFileNamesAvailable = 1;
+    DetectLongFileNames();
+    EXPECT_EQ(InstallState.LongFileNamesAvailable, 0);
+    EXPECT_FALSE(host::machine().dos.Issued(0x71A0));
+}
+
+TEST_F(ProbeTest, OnlyTheMissingInterfaceMeansNoLongNames) {
+    Windows("3.95");
+    DetectLongFileNames();
+    EXPECT_EQ(InstallState.LongFileNamesAvailable, 1);
+    EXPECT_TRUE(host::machine().dos.Issued(0x71A0));
+
+    Windows("3.95");
+    host::machine().dos.faults.absent.insert(0x71A0);
+    DetectLongFileNames();
+    EXPECT_EQ(InstallState.LongFileNamesAvailable, 0);
+
+    Windows("4.0");
+    host::machine().dos.faults.fail[0x71A0] = 0x0003; // path not found: still long names
+    DetectLongFileNames();
+    EXPECT_EQ(InstallState.LongFileNamesAvailable, 1);
+}
+
+TEST_F(ProbeTest, ADosWithoutLongNamesAnswers7100h) {
+    WriteIni("[windows]\nversion=3.95\n[dos]\nlfn=0\n");
+    Boot();
+    DetectLongFileNames();
+    EXPECT_EQ(InstallState.LongFileNamesAvailable, 0);
+}
+
+} // namespace
