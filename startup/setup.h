@@ -123,14 +123,33 @@ std::int16_t CopyArchive(COPYPROGRESS progress);
 std::int16_t PrepareDestination(void);
 std::int16_t ExpandPath(LPCSTR path, LPSTR expanded); /* 0, or -1 when it cannot */
 
+/* ---- payload: the copy progress dialog ---- */
+BOOL CALLBACK CopyDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+void UpdateCopyProgress(void);
+void ResetCopyProgress(void);
+
 /* ---- shell ---- */
 LONG LogInstalledFile(LPCSTR installedPath);
 std::int16_t SetClassKeyValue(LPCSTR keyPath, LPCSTR value);
 std::int16_t QueryClassKeyValue(LPCSTR keyPath, LPSTR buffer, DWORD bufferSize);
 void AssociateExtensions(void);
+std::int16_t CreateProgramGroup(void); /* 0, or -1 when a command that stops the rest failed */
 
 /* ---- settings: product options ---- */
 void AddLanguagePreference(void);
 void WriteProductOptions(void);
+
+/* ---- wizard ---- */
+BOOL CALLBACK LanguageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK PathDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK AgreementDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK AssociationDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK CompletionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+/* WM_CTLCOLOR on the light grey: LTGRAY_BRUSH (after SetBkColor on the
+   context in wParam) when the kind in lParam's high word is the dialog or a
+   static, or a button when `buttons` is set; 0 for every other kind. */
+BOOL PaintGrey(WPARAM dc, LPARAM lParam, BOOL buttons);
+HFONT AgreementFontHeld(void); /* the agreement text's font, 0 when none is held */
+void ResetWizard(void);
 
 #endif

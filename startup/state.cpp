@@ -13,4 +13,6 @@ void ResetInstaller(void) {
     ResetWindowsClass();
     ResetFs();
     ResetPayload();
+    ResetWizard();
+    ResetCopyProgress();
 }
