@@ -87,9 +87,12 @@ class Registry {
     struct Resolved;
     std::int32_t resolve(std::uint32_t key, const char *sub_key, bool create, Resolved &out) const;
     RegKey *handle_node(std::uint32_t key) const;
-    std::uint32_t new_handle(RegKey *node);
-    RegKey *materialize(const Resolved &path);
-    bool refused(const std::set<std::string> &list, const std::string &folded_path) const;
+    std::uint32_t new_handle(RegKey *key);
+    RegKey *find(std::string_view path) const;
+    std::string folded_path(const RegKey *key) const; // below the classes root
+    bool create_refused(const Resolved &path) const;
+    bool open_refused(const Resolved &path) const;
+    bool persist(std::string_view record);
 
     std::unique_ptr<RegKey> top_; // its children are the roots
     RegKey *classes_ = nullptr;   // HKEY_CLASSES_ROOT
@@ -98,6 +101,7 @@ class Registry {
     Journal journal_;
     std::set<std::string> refuse_create_, refuse_open_; // folded paths
     int failing_sets_ = 0;
+    bool frozen_ = false; // a file we could neither read nor set aside: no changes
 };
 
 } // namespace host
