@@ -15,7 +15,7 @@ add_executable(sample_make_files ${CMAKE_SOURCE_DIR}/sample/make_files.cpp)
 set_target_properties(sample_make_files PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sample)
 
-set(SAMPLE_PRODUCT_DIR ${CMAKE_BINARY_DIR}/sample/product)
+set(SAMPLE_PRODUCT_DIR ${CMAKE_BINARY_DIR}/product)
 set(SAMPLE_PAYLOAD ${CMAKE_BINARY_DIR}/sample.vlp)
 file(GLOB SAMPLE_DOCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sample/docs/*.txt)
 

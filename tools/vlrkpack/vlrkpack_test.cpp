@@ -1,0 +1,399 @@
+// vlrkpack_test.cpp -- building, embedding and listing payloads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <zlib.h>
+
+#include "payload/archive.h"
+#include "platform/host/resources.h"
+#include "tools/vlrkpack/pack.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::byte>;
+
+Bytes B(std::string_view text) {
+    Bytes out(text.size());
+    std::memcpy(out.data(), text.data(), text.size());
+    return out;
+}
+
+class VlrkpackTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vlrkpack-test-XXXXXX";
+        root_ = mkdtemp(pattern);
+        dir_ = root_ / "product";
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    void Write(const std::string &relative, std::string_view text) {
+        fs::path path = dir_ / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    // A small product: the main program, plain files and two subfolders.
+    void MakeProduct() {
+        Write("VLRK.EXE", "main program");
+        Write("README.TXT", "read me");
+        Write("A.TXT", "");
+        Write("ZFILTERS/B.FLT", std::string(5000, 'b'));
+        Write("ZFILTERS/A.FLT", "a filter");
+        Write("FONTS/X.FON", "font");
+    }
+    // Runs the command line; returns the exit status, output in out_/err_.
+    int Run(std::vector<std::string> args) {
+        std::ostringstream out, err;
+        int status = vlrkpack::Run(args, out, err);
+        out_ = out.str();
+        err_ = err.str();
+        return status;
+    }
+    // Writes `bytes` to a file under the test folder and returns its path.
+    std::string File(const std::string &name, const Bytes &bytes) {
+        fs::path path = root_ / name;
+        vlrkpack::WriteFileBytes(path, bytes, fs::perms::owner_read | fs::perms::owner_write);
+        return path.string();
+    }
+
+    fs::path root_, dir_;
+    std::string out_, err_;
+};
+
+Bytes Inflate(const Bytes &payload) {
+    std::uint32_t length = GetLittle32(reinterpret_cast<const BYTE *>(payload.data()));
+    Bytes out(1 << 20);
+    uLongf size = out.size();
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef *>(out.data()), &size,
+                         reinterpret_cast<const Bytef *>(payload.data() + 4), length),
+              Z_OK);
+    out.resize(size);
+    return out;
+}
+
+TEST_F(VlrkpackTest, BuildWritesTheArchiveInItsFixedOrder) {
+    MakeProduct();
+    auto files = vlrkpack::CollectProduct(dir_, "VLRK.EXE");
+    std::vector<std::string> names;
+    for (const auto &f : files)
+        names.push_back(f.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"VLRK.EXE", "A.TXT", "README.TXT", "X.FON!FONTS",
+                                               "A.FLT!ZFILTERS", "B.FLT!ZFILTERS"}));
+
+    Bytes payload = vlrkpack::BuildPayload(files);
+    EXPECT_EQ(GetLittle32(reinterpret_cast<const BYTE *>(payload.data())), payload.size() - 4);
+    EXPECT_EQ(payload[4], std::byte{0x78});
+    EXPECT_EQ(payload[5], std::byte{0xDA});
+
+    // The archive, byte for byte, for the first entries.
+    Bytes archive = Inflate(payload);
+    std::uint32_t total =
+        (1 + 9 + 12) + (1 + 6 + 0) + (1 + 11 + 7) + (1 + 12 + 4) + (1 + 15 + 8) + (1 + 15 + 5000);
+    Bytes expected = {std::byte{6}, std::byte{0}};
+    BYTE t[4];
+    PutLittle32(t, total);
+    for (BYTE b : t)
+        expected.push_back(std::byte{b});
+    for (std::byte b : B(std::string("\x09VLRK.EXE\0\x0c\0\0\0main program", 26)))
+        expected.push_back(b);
+    ASSERT_GE(archive.size(), expected.size());
+    EXPECT_EQ(Bytes(archive.begin(), archive.begin() + expected.size()), expected);
+
+    vlrkpack::Listing listing = vlrkpack::InspectPayload(payload);
+    EXPECT_TRUE(listing.problems.empty()) << listing.problems.front();
+    EXPECT_EQ(listing.total_size, total);
+    EXPECT_EQ(listing.decompressed, 6 + total + 4 * 6);
+}
+
+TEST_F(VlrkpackTest, BuildIsByteIdenticalForTheSameFolder) {
+    MakeProduct();
+    std::string a = (root_ / "a.vlp").string(), b = (root_ / "b.vlp").string();
+    ASSERT_EQ(Run({"build", dir_.string(), "--main", "VLRK.EXE", "-o", a}), 0) << err_;
+    // Touching the files changes nothing that travels.
+    fs::last_write_time(dir_ / "README.TXT", fs::file_time_type::clock::now());
+    ASSERT_EQ(Run({"build", dir_.string(), "--main", (dir_ / "VLRK.EXE").string(), "-o", b}), 0)
+        << err_;
+    EXPECT_EQ(vlrkpack::ReadFileBytes(a), vlrkpack::ReadFileBytes(b));
+}
+
+TEST_F(VlrkpackTest, MainProgramInASubfolderComesFirst) {
+    MakeProduct();
+    auto files = vlrkpack::CollectProduct(dir_, "FONTS/X.FON");
+    EXPECT_EQ(files.front().name, "X.FON!FONTS");
+    EXPECT_EQ(files.size(), 6u);
+}
+
+TEST_F(VlrkpackTest, BuildRefusesWhatTheInstallerCannotInstall) {
+    struct Case {
+        const char *what;
+        std::vector<std::string> files; // relative paths, empty contents
+        const char *main;
+        const char *says;
+    };
+    const std::string long_name = std::string(46, 'N') + ".EX"; // 49 characters
+    const Case cases[] = {
+        {"name of 50 characters", {"M.EXE", long_name + "E"}, "M.EXE", "at most 49"},
+        {"subfolder pushes the name over 49",
+         {"M.EXE", "SUB/" + std::string(44, 'N') + ".TXT"},
+         "M.EXE",
+         "at most 49"},
+        {"two folder levels", {"M.EXE", "A/B/C.TXT"}, "M.EXE", "more than one level"},
+        {"missing main program", {"A.TXT"}, "M.EXE", "main program"},
+        {"main program outside the folder", {"A.TXT"}, "../A.TXT", "main program"},
+        {"empty product", {}, "M.EXE", "no files"},
+        {"colon in a name", {"M.EXE", "A:B.TXT"}, "M.EXE", "would refuse"},
+        {"backslash in a name", {"M.EXE", "A\\B.TXT"}, "M.EXE", "would refuse"},
+        {"mark in a file name", {"M.EXE", "A!B.TXT"}, "M.EXE", "\"!\""},
+        {"mark in a folder name", {"M.EXE", "S!T/A.TXT"}, "M.EXE", "\"!\""},
+        {"names equal without case", {"M.EXE", "a.txt", "A.TXT"}, "M.EXE", "same name"},
+        {"file and folder of one name", {"M.EXE", "DOCS", "docs/A.TXT"}, "M.EXE", "same name"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        for (const std::string &f : c.files)
+            Write(f, "");
+        try {
+            vlrkpack::CollectProduct(dir_, c.main);
+            ADD_FAILURE() << "accepted";
+        } catch (const vlrkpack::Error &e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+    // 49 characters is the limit, and it is fine.
+    fs::remove_all(dir_);
+    Write("M.EXE", "");
+    Write(long_name, "");
+    EXPECT_EQ(vlrkpack::CollectProduct(dir_, "M.EXE").size(), 2u);
+}
+
+TEST_F(VlrkpackTest, BuildRefusesAFileOf2GiB) {
+    Write("M.EXE", "");
+    std::ofstream(dir_ / "BIG.DAT").close();
+    fs::resize_file(dir_ / "BIG.DAT", std::uintmax_t{1} << 31); // sparse
+    EXPECT_NE(Run({"build", dir_.string(), "--main", "M.EXE", "-o", (root_ / "p").string()}), 0);
+    EXPECT_NE(err_.find("below 2^31"), std::string::npos) << err_;
+    EXPECT_FALSE(fs::exists(root_ / "p"));
+}
+
+TEST_F(VlrkpackTest, BuildRefusesMoreThan32767Entries) {
+    Write("M.EXE", "");
+    for (int i = 1; i < 32767; ++i)
+        std::ofstream(dir_ / ("F" + std::to_string(i))).close();
+    EXPECT_EQ(vlrkpack::CollectProduct(dir_, "M.EXE").size(), 32767u);
+    std::ofstream(dir_ / "ONEMORE").close();
+    EXPECT_THROW(vlrkpack::CollectProduct(dir_, "M.EXE"), vlrkpack::Error);
+}
+
+TEST_F(VlrkpackTest, LengthOptionWritesTheGivenLength) {
+    MakeProduct();
+    std::string p = (root_ / "p.vlp").string();
+    ASSERT_EQ(Run({"build", dir_.string(), "--main", "VLRK.EXE", "-o", p, "--length", "0"}), 0);
+    Bytes payload = vlrkpack::ReadFileBytes(p);
+    EXPECT_EQ(GetLittle32(reinterpret_cast<const BYTE *>(payload.data())), 0u);
+    EXPECT_EQ(payload[4], std::byte{0x78});
+    EXPECT_EQ(Run({"build", dir_.string(), "--main", "VLRK.EXE", "-o", p, "--length", "-1"}), 2);
+}
+
+// ---- list ----
+
+Bytes GoodArchive() {
+    std::vector<vlrkpack::MemoryEntry> entries = {{"MAIN.EXE", B("program")},
+                                                  {"DATA.BIN!SUB", Bytes(3000, std::byte{7})}};
+    return vlrkpack::ArchiveBytes(entries);
+}
+
+TEST_F(VlrkpackTest, ListShowsEntriesAndVerifiesTheStream) {
+    std::string path = File("good.vlp", vlrkpack::CompressPayload(GoodArchive()));
+    ASSERT_EQ(Run({"list", path}), 0) << err_;
+    EXPECT_NE(out_.find("         7  MAIN.EXE\n"), std::string::npos) << out_;
+    EXPECT_NE(out_.find("      3000  DATA.BIN!SUB\n"), std::string::npos) << out_;
+    EXPECT_NE(out_.find("      3007  2 files\n"), std::string::npos) << out_;
+    EXPECT_NE(out_.find("No errors detected"), std::string::npos) << out_;
+}
+
+TEST_F(VlrkpackTest, ListOfAFlippedByteFails) {
+    Bytes payload = vlrkpack::CompressPayload(GoodArchive());
+    // A flip anywhere in the stream is caught, unless it falls on bits that
+    // deflate does not use (padding, an unused code length): then the data
+    // comes out unchanged.
+    const Bytes archive = GoodArchive();
+    for (std::size_t at = 4; at < payload.size(); ++at) {
+        Bytes damaged = payload;
+        damaged[at] ^= std::byte{0x01};
+        vlrkpack::Listing listing = vlrkpack::InspectPayload(damaged);
+        if (listing.problems.empty()) {
+            EXPECT_EQ(Inflate(damaged), archive) << "flipped byte " << at;
+        }
+    }
+    for (std::size_t from_end = 1; from_end <= 4; ++from_end) {
+        Bytes damaged = payload;
+        damaged[payload.size() - from_end] ^= std::byte{0x01};
+        EXPECT_FALSE(vlrkpack::InspectPayload(damaged).problems.empty()) << from_end;
+    }
+    Bytes damaged = payload;
+    damaged.back() ^= std::byte{0x40}; // the last byte of the Adler-32
+    EXPECT_EQ(Run({"list", File("bad.vlp", damaged)}), 1);
+    EXPECT_NE(err_.find("Adler-32"), std::string::npos) << err_;
+}
+
+TEST_F(VlrkpackTest, ListSaysWhatIsWrong) {
+    auto with_header = [](std::uint16_t count, std::uint32_t total, std::string_view rest) {
+        Bytes out(6);
+        PutLittle16(reinterpret_cast<BYTE *>(out.data()), count);
+        PutLittle32(reinterpret_cast<BYTE *>(out.data()) + 2, total);
+        for (std::byte b : B(rest))
+            out.push_back(b);
+        return vlrkpack::CompressPayload(out);
+    };
+    Bytes good = vlrkpack::CompressPayload(GoodArchive());
+    Bytes truncated(good.begin(), good.end() - 3);
+    PutLittle32(reinterpret_cast<BYTE *>(truncated.data()),
+                static_cast<std::uint32_t>(truncated.size() - 4));
+    Bytes too_long = good;
+    PutLittle32(reinterpret_cast<BYTE *>(too_long.data()),
+                static_cast<std::uint32_t>(good.size() - 3));
+    Bytes extra_compressed = good;
+    extra_compressed.push_back(std::byte{0});
+    PutLittle32(reinterpret_cast<BYTE *>(extra_compressed.data()),
+                static_cast<std::uint32_t>(good.size() - 3));
+    std::vector<vlrkpack::MemoryEntry> two = {{"A", B("x")}, {"B", B("y")}};
+    std::vector<vlrkpack::MemoryEntry> bad_name = {{"..!SUB", B("x")}};
+    std::vector<vlrkpack::MemoryEntry> twice = {{"A.TXT", B("x")}, {"a.txt", B("y")}};
+
+    struct Case {
+        const char *what;
+        Bytes payload;
+        const char *says;
+    } cases[] = {
+        {"length larger than the file", too_long, "larger than"},
+        {"truncated stream", truncated, "cut short"},
+        {"bytes behind the stream's end", extra_compressed, "follow the end of the zlib"},
+        {"length 0", vlrkpack::CompressPayload(GoodArchive(), 0u), "header is cut short"},
+        {"count above the entries",
+         with_header(2, 0,
+                     std::string("\x02"
+                                 "A\0\x01\0\0\0x",
+                                 8)),
+         "ends before entry 2 of 2"},
+        {"count below the entries", vlrkpack::CompressPayload([&] {
+             Bytes a = vlrkpack::ArchiveBytes(two);
+             a[0] = std::byte{1};
+             return a;
+         }()),
+         "follow the last entry"},
+        {"name length 0", with_header(1, 0, std::string("\0", 1)), "name length 0"},
+        {"name length 51", with_header(1, 0, "\x33"), "name length 51"},
+        {"no NUL",
+         with_header(1, 0,
+                     "\x02"
+                     "AB"),
+         "no NUL"},
+        {"inside the name",
+         with_header(1, 0,
+                     "\x05"
+                     "AB"),
+         "inside the name"},
+        {"inside the size",
+         with_header(1, 0,
+                     std::string("\x02"
+                                 "A\0\x01\0",
+                                 5)),
+         "inside the size"},
+        {"inside the data",
+         with_header(1, 0,
+                     std::string("\x02"
+                                 "A\0\x09\0\0\0xy",
+                                 9)),
+         "inside the data"},
+        {"refused name", vlrkpack::CompressPayload(vlrkpack::ArchiveBytes(bad_name)),
+         "refuses the name"},
+        {"name twice", vlrkpack::CompressPayload(vlrkpack::ArchiveBytes(twice)), "comes again"},
+        {"TotalSize", vlrkpack::CompressPayload(vlrkpack::ArchiveBytes(two, 99)), "TotalSize 99"},
+        {"short file", B("ab"), "too short"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Run({"list", File("case.vlp", c.payload)}), 1);
+        EXPECT_NE(err_.find(c.says), std::string::npos) << err_;
+    }
+}
+
+// ---- embed ----
+
+host::ResEntry Resource(std::uint16_t type, std::uint16_t name, const Bytes &data) {
+    host::ResEntry e;
+    e.type = host::ResId{true, type, {}};
+    e.name = host::ResId{true, name, {}};
+    e.data = data;
+    return e;
+}
+
+TEST_F(VlrkpackTest, EmbedReplacesThePayloadEntry) {
+    Bytes dialog = B("dialog 200"), old_payload = B("old payload"), other_512 = B("other");
+    std::vector<host::ResEntry> base = {Resource(5, 200, dialog), Resource(512, 301, old_payload),
+                                        Resource(512, 302, other_512)};
+    std::string res = File("vlrk.res", host::WriteResImage(base));
+    Bytes program = B("\x7f"
+                      "ELF the installer's code");
+    std::string bare = File("bare", program);
+    Bytes payload = vlrkpack::CompressPayload(GoodArchive());
+    std::string vlp = File("p.vlp", payload);
+    std::string out = (root_ / "setup").string();
+
+    ASSERT_EQ(Run({"embed", "--installer", bare, "--resources", res, "--payload", vlp, "-o", out}),
+              0)
+        << err_;
+    Bytes made = vlrkpack::ReadFileBytes(out);
+    EXPECT_EQ(Bytes(made.begin(), made.begin() + program.size()), program);
+    auto image = host::FindAppendedImage(made);
+    ASSERT_TRUE(image);
+    auto entries = host::ParseResImage(*image);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 3u);
+    EXPECT_EQ(Bytes((*entries)[0].data.begin(), (*entries)[0].data.end()), dialog);
+    EXPECT_EQ((*entries)[1].name.id, 302);
+    EXPECT_EQ(Bytes((*entries)[2].data.begin(), (*entries)[2].data.end()), payload);
+    EXPECT_EQ(fs::status(out).permissions() & fs::perms::all, static_cast<fs::perms>(0755));
+    EXPECT_EQ(Run({"list", out}), 0) << err_;
+
+    // Embedding again into the result, from its own image: one payload, the new one.
+    Bytes second = vlrkpack::CompressPayload(
+        vlrkpack::ArchiveBytes(std::vector<vlrkpack::MemoryEntry>{{"NEW.EXE", B("new")}}));
+    std::string out2 = (root_ / "setup2").string();
+    ASSERT_EQ(Run({"embed", "--installer", out, "--payload", File("q.vlp", second), "-o", out2}),
+              0);
+    Bytes made2 = vlrkpack::ReadFileBytes(out2);
+    EXPECT_EQ(Bytes(made2.begin(), made2.begin() + program.size()), program);
+    EXPECT_EQ(vlrkpack::InspectPayload(vlrkpack::FindPayload(made2)).entries.at(0).name, "NEW.EXE");
+    EXPECT_EQ(host::ParseResImage(*host::FindAppendedImage(made2))->size(), 3u);
+
+    // --no-payload keeps everything else.
+    ASSERT_EQ(Run({"embed", "--installer", out, "--no-payload", "-o", out2}), 0);
+    made2 = vlrkpack::ReadFileBytes(out2);
+    EXPECT_EQ(host::ParseResImage(*host::FindAppendedImage(made2))->size(), 2u);
+    EXPECT_NE(Run({"list", out2}), 0);
+    EXPECT_NE(err_.find("carries no payload"), std::string::npos) << err_;
+}
+
+TEST_F(VlrkpackTest, EmbedNeedsExactlyOnePayloadChoice) {
+    std::string bare = File("bare", B("code"));
+    std::string vlp = File("p.vlp", vlrkpack::CompressPayload(GoodArchive()));
+    std::string out = (root_ / "o").string();
+    EXPECT_EQ(Run({"embed", "--installer", bare, "-o", out}), 2);
+    EXPECT_EQ(Run({"embed", "--installer", bare, "--payload", vlp, "--no-payload", "-o", out}), 2);
+    EXPECT_EQ(Run({"embed", "--installer", bare, "--resources", vlp, "--payload", vlp, "-o", out}),
+              1);
+    EXPECT_NE(err_.find("not a valid .res"), std::string::npos) << err_;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+} // namespace
