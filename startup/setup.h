@@ -82,6 +82,9 @@ BOOL AddOption(LPSTR key, LPSTR value); /* FALSE when the list is full or absent
 #define O_TEXT 0x4000
 #define O_BINARY 0x8000
 #define SH_DENYNO 0x40
+/* The DOS run-time's values, not those of a POSIX <sys/stat.h> seen earlier. */
+#undef S_IREAD
+#undef S_IWRITE
 #define S_IREAD 0x0100
 #define S_IWRITE 0x0080
 

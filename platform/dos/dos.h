@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/dos/hostfs.h"
@@ -51,6 +52,13 @@ inline constexpr std::size_t kDefaultHandles = 20;
 inline constexpr std::size_t kMaxHandles = 255;
 inline constexpr std::size_t kLogLimit = 1 << 16;
 
+// One function issued, with its arguments as they came in.
+struct LoggedCall {
+    std::uint16_t function = 0; // the key, as Faults spells it
+    std::uint16_t bx = 0, cx = 0, dx = 0, si = 0;
+    std::string name; // the path it names, if it takes one
+};
+
 struct DosMachine {
     DosMachine(); // the standard devices in handles 0-4
 
@@ -59,9 +67,12 @@ struct DosMachine {
     std::size_t handle_count = kDefaultHandles;
     std::array<Slot, kMaxHandles> handles;
     // Every function issued, in order (the first kLogLimit of them).
-    std::vector<std::uint16_t> log;
+    std::vector<LoggedCall> log;
 
     bool Issued(std::uint16_t function) const;
+    std::size_t Count(std::uint16_t function) const;
+    // The names given to `function`, in order.
+    std::vector<std::string> Names(std::uint16_t function) const;
     bool IssuedLongFileNameFunction() const;
     std::size_t OpenFiles() const;
 };

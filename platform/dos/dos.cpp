@@ -1,0 +1,432 @@
+// dos.cpp -- interrupt 21h: the file functions, the long-file-name functions
+// 71xxh and the classic ones, over the handle table and the host file system.
+#include "platform/dos/dos.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/win16.h"
+
+namespace dos {
+
+namespace {
+
+// Device information words of the standard handles (4400h), as DOS reports
+// them: bit 7 a device; CON is the console input/output, AUX and PRN not.
+constexpr std::uint16_t kConsoleInfo = 0x80D3;
+constexpr std::uint16_t kAuxInfo = 0x80C0;
+constexpr std::uint16_t kPrinterInfo = 0xA0C0;
+
+// A DOS path holds 259 characters and its NUL at most.
+constexpr std::size_t kMaxPath = 260;
+
+struct Call {
+    DOSREGS &r;
+
+    void Fail(std::uint16_t code) {
+        r.ax = code;
+        r.carry = 1;
+    }
+    void Succeed() { r.carry = 0; }
+    void Result(std::uint16_t error) {
+        if (error != 0)
+            Fail(error);
+        else
+            Succeed();
+    }
+};
+
+// The NUL-terminated name of a call, read no further than a DOS path can
+// reach; empty when it is missing, empty or too long.
+std::string_view Name(LPCSTR p) {
+    if (p == nullptr)
+        return {};
+    std::size_t n = strnlen(p, kMaxPath);
+    if (n == kMaxPath)
+        return {};
+    return {p, n};
+}
+
+bool IsLongFileNameFunction(std::uint16_t key) {
+    return (key >> 8) == 0x71;
+}
+
+LoggedCall Logged(const DOSREGS &r, std::uint16_t key) {
+    LoggedCall call{key, r.bx, r.cx, r.dx, r.si, {}};
+    LPCSTR name = nullptr;
+    switch (key) {
+    case 0x7139:
+    case 0x39:
+    case 0x7141:
+    case 0x41:
+    case 0x7143:
+    case 0x4300:
+    case 0x4301:
+    case 0x71A0:
+        name = r.ds_dx;
+        break;
+    case 0x716C:
+    case 0x6C00:
+        name = r.ds_si;
+        break;
+    default:
+        break;
+    }
+    if (name != nullptr)
+        call.name.assign(name, strnlen(name, kMaxPath));
+    return call;
+}
+
+char DriveOf(std::string_view path) {
+    if (path.size() >= 2 && path[1] == ':')
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') &&
+        (path[1] == '\\' || path[1] == '/'))
+        return 0; // network path: no drive of ours
+    return HostCurrentDrive();
+}
+
+Slot *Handle(DosMachine &m, std::uint16_t handle) {
+    if (handle >= m.handle_count || handle >= kMaxHandles)
+        return nullptr;
+    Slot &slot = m.handles[handle];
+    return slot.kind == SlotKind::kFree ? nullptr : &slot;
+}
+
+void MakeDir(DosMachine &, Call c, LPCSTR name) {
+    std::string_view path = Name(name);
+    c.Result(path.empty() ? kPathNotFound : HostMakeDir(path));
+}
+
+void Delete(DosMachine &, Call c) {
+    std::string_view path = Name(c.r.ds_dx);
+    c.Result(path.empty() ? kPathNotFound : HostDelete(path));
+}
+
+void Attributes(DosMachine &, Call c, bool set) {
+    std::string_view path = Name(c.r.ds_dx);
+    if (path.empty())
+        return c.Fail(kPathNotFound);
+    if (set)
+        return c.Result(HostSetAttributes(path, c.r.cx));
+    std::uint16_t attributes = 0;
+    std::uint16_t error = HostGetAttributes(path, attributes);
+    if (error != 0)
+        return c.Fail(error);
+    c.r.cx = attributes;
+    c.Succeed();
+}
+
+void ExtendedOpen(DosMachine &m, Call c, bool long_names) {
+    std::string_view path = Name(c.r.ds_si);
+    std::uint16_t access = c.r.bx & 0x07;
+    if (long_names && access == 4) // read-only, last access date kept
+        access = 0;
+    if (access > 2)
+        return c.Fail(kInvalidAccess);
+    std::uint16_t if_exists = c.r.dx & 0x0F, if_missing = (c.r.dx >> 4) & 0x0F;
+    if ((c.r.dx & 0xFF00) != 0 || if_exists > 2 || if_missing > 1 ||
+        (if_exists == 0 && if_missing == 0))
+        return c.Fail(kInvalidFunction);
+    if (path.empty())
+        return c.Fail(kPathNotFound);
+
+    // A free handle first, so a full table never touches the file.
+    std::size_t handle = 0;
+    while (handle < m.handle_count && m.handles[handle].kind != SlotKind::kFree)
+        ++handle;
+    if (handle >= m.handle_count)
+        return c.Fail(kTooManyOpenFiles);
+
+    OpenRequest request;
+    request.mode = static_cast<std::uint16_t>((c.r.bx & ~0x07) | access);
+    request.attributes = c.r.cx;
+    request.action = c.r.dx;
+    Opened opened;
+    if (std::uint16_t error = HostOpen(path, request, opened); error != 0)
+        return c.Fail(error);
+
+    Slot &slot = m.handles[handle];
+    slot = Slot{};
+    slot.kind = SlotKind::kFile;
+    slot.file = std::move(opened.file);
+    slot.access = static_cast<std::uint8_t>(access);
+    slot.drive = DriveOf(path);
+    c.r.ax = static_cast<std::uint16_t>(handle);
+    c.r.cx = opened.action_taken;
+    c.Succeed();
+}
+
+void VolumeInformation(DosMachine &, Call c) {
+    std::string_view root = Name(c.r.ds_dx);
+    VolumeInfo info;
+    if (std::uint16_t error = root.empty() ? kPathNotFound : HostVolumeInfo(root, info); error)
+        return c.Fail(error);
+    // The file system name goes in only when it fits, with its NUL.
+    if (c.r.es_di != nullptr && info.file_system.size() < c.r.cx) {
+        std::memcpy(c.r.es_di, info.file_system.c_str(), info.file_system.size() + 1);
+    }
+    c.r.bx = info.flags;
+    c.r.cx = info.max_name;
+    c.r.dx = info.max_path;
+    c.Succeed();
+}
+
+// 47h and 7147h: DL 0 = the current drive, 1 = A; the directory without drive
+// or leading backslash into DS:SI, which holds `size` bytes.
+void CurrentDirectory(DosMachine &, Call c, std::size_t size) {
+    std::uint8_t dl = static_cast<std::uint8_t>(c.r.dx & 0xFF);
+    if (dl > 26)
+        return c.Fail(kInvalidDrive);
+    char drive = dl == 0 ? HostCurrentDrive() : static_cast<char>('A' + dl - 1);
+    std::string directory;
+    if (std::uint16_t error = HostCurrentDirectory(drive, directory); error != 0)
+        return c.Fail(error);
+    if (c.r.ds_si == nullptr)
+        return c.Fail(kInvalidFunction);
+    if (directory.size() >= size)
+        return c.Fail(kPathNotFound);
+    // DS:SI is the caller's buffer: DOS writes through it.
+    std::memcpy(const_cast<char *>(c.r.ds_si), directory.c_str(), directory.size() + 1);
+    c.r.ax = 0x0100;
+    c.Succeed();
+}
+
+void Read(DosMachine &m, Call c) {
+    Slot *slot = Handle(m, c.r.bx);
+    if (slot == nullptr)
+        return c.Fail(kInvalidHandle);
+    if (c.r.cx == 0) {
+        c.r.ax = 0;
+        return c.Succeed();
+    }
+    if (c.r.ds_dx == nullptr)
+        return c.Fail(kAccessDenied);
+    if (slot->kind == SlotKind::kDevice) { // nothing to read from the standard devices
+        c.r.ax = 0;
+        return c.Succeed();
+    }
+    if (slot->access == 1)
+        return c.Fail(kAccessDenied);
+    // DS:DX is the caller's buffer: DOS writes through it.
+    auto *buffer = reinterpret_cast<std::byte *>(const_cast<char *>(c.r.ds_dx));
+    IoResult io = slot->file->Read({buffer, c.r.cx});
+    if (io.error != 0)
+        return c.Fail(io.error);
+    c.r.ax = static_cast<std::uint16_t>(io.count);
+    c.Succeed();
+}
+
+void Write(DosMachine &m, Call c) {
+    Slot *slot = Handle(m, c.r.bx);
+    if (slot == nullptr)
+        return c.Fail(kInvalidHandle);
+    if (slot->kind == SlotKind::kDevice) { // the console swallows what it is given
+        c.r.ax = c.r.cx;
+        return c.Succeed();
+    }
+    if (slot->access == 0)
+        return c.Fail(kAccessDenied);
+    if (c.r.cx == 0) { // a write of nothing cuts the file here
+        slot->written = true;
+        if (std::uint16_t error = slot->file->Truncate(); error != 0)
+            return c.Fail(error);
+        c.r.ax = 0;
+        return c.Succeed();
+    }
+    if (c.r.ds_dx == nullptr)
+        return c.Fail(kAccessDenied);
+    std::size_t count = c.r.cx;
+    auto space = m.faults.space_left.find(slot->drive);
+    if (space != m.faults.space_left.end())
+        count = static_cast<std::size_t>(std::min<std::uint64_t>(count, space->second));
+    std::uint32_t written = 0;
+    if (count > 0) {
+        IoResult io = slot->file->Write({reinterpret_cast<const std::byte *>(c.r.ds_dx), count});
+        if (io.error != 0)
+            return c.Fail(io.error);
+        written = io.count;
+        slot->written = true;
+    }
+    if (space != m.faults.space_left.end())
+        space->second -= written;
+    c.r.ax = static_cast<std::uint16_t>(written);
+    c.Succeed();
+}
+
+void Seek(DosMachine &m, Call c) {
+    Slot *slot = Handle(m, c.r.bx);
+    if (slot == nullptr)
+        return c.Fail(kInvalidHandle);
+    std::uint8_t origin = static_cast<std::uint8_t>(c.r.ax & 0xFF);
+    if (origin > 2)
+        return c.Fail(kInvalidFunction);
+    if (slot->kind == SlotKind::kDevice) {
+        c.r.ax = c.r.dx = 0;
+        return c.Succeed();
+    }
+    auto offset = static_cast<std::int32_t>((static_cast<std::uint32_t>(c.r.cx) << 16) | c.r.dx);
+    static constexpr SeekFrom kFrom[] = {SeekFrom::kBegin, SeekFrom::kCurrent, SeekFrom::kEnd};
+    std::int64_t position = 0;
+    if (std::uint16_t error = slot->file->Seek(offset, kFrom[origin], position); error != 0)
+        return c.Fail(error);
+    auto p = static_cast<std::uint32_t>(position);
+    c.r.dx = static_cast<std::uint16_t>(p >> 16);
+    c.r.ax = static_cast<std::uint16_t>(p & 0xFFFF);
+    c.Succeed();
+}
+
+void Close(DosMachine &m, Call c) {
+    Slot *slot = Handle(m, c.r.bx);
+    if (slot == nullptr)
+        return c.Fail(kInvalidHandle);
+    *slot = Slot{};
+    c.Succeed();
+}
+
+void DeviceInfo(DosMachine &m, Call c) {
+    Slot *slot = Handle(m, c.r.bx);
+    if (slot == nullptr)
+        return c.Fail(kInvalidHandle);
+    if (slot->kind == SlotKind::kDevice) {
+        c.r.dx = slot->device_info;
+    } else {
+        // A disk file: its drive (0 = A) and bit 6 while nothing was written.
+        std::uint16_t drive =
+            slot->drive >= 'A' ? static_cast<std::uint16_t>(slot->drive - 'A') : 0;
+        c.r.dx = static_cast<std::uint16_t>((drive & 0x3F) | (slot->written ? 0 : 0x40));
+    }
+    c.r.ax = c.r.dx;
+    c.Succeed();
+}
+
+void Dispatch(DosMachine &m, Call c, std::uint16_t key) {
+    switch (key) {
+    case 0x7139:
+        return MakeDir(m, c, c.r.ds_dx);
+    case 0x39:
+        return MakeDir(m, c, c.r.ds_dx);
+    case 0x7141:
+        if (c.r.si != 0) // wildcard matching is not offered
+            return c.Fail(kInvalidFunction);
+        return Delete(m, c);
+    case 0x41:
+        return Delete(m, c);
+    case 0x7143:
+        if (std::uint8_t bl = c.r.bx & 0xFF; bl <= 1)
+            return Attributes(m, c, bl == 1);
+        return c.Fail(kInvalidFunction);
+    case 0x4300:
+        return Attributes(m, c, false);
+    case 0x4301:
+        return Attributes(m, c, true);
+    case 0x716C:
+        return ExtendedOpen(m, c, true);
+    case 0x6C00:
+        return ExtendedOpen(m, c, false);
+    case 0x71A0:
+        return VolumeInformation(m, c);
+    case 0x7147:
+        return CurrentDirectory(m, c, kMaxPath);
+    case 0x47:
+        return CurrentDirectory(m, c, 64);
+    case 0x19:
+        c.r.ax = static_cast<std::uint16_t>((c.r.ax & 0xFF00) | (HostCurrentDrive() - 'A'));
+        return c.Succeed();
+    case 0x30:
+        c.r.ax = static_cast<std::uint16_t>(m.personality.major | (m.personality.minor << 8));
+        c.r.bx = 0xFF00; // OEM: Microsoft
+        c.r.cx = 0;
+        return c.Succeed();
+    case 0x4400:
+        return DeviceInfo(m, c);
+    case 0x3F:
+        return Read(m, c);
+    case 0x40:
+        return Write(m, c);
+    case 0x42:
+        return Seek(m, c);
+    case 0x3E:
+        return Close(m, c);
+    default:
+        return c.Fail(IsLongFileNameFunction(key) ? kLfnAbsent : kInvalidFunction);
+    }
+}
+
+} // namespace
+
+DosMachine::DosMachine() {
+    static constexpr std::uint16_t kStandard[] = {kConsoleInfo, kConsoleInfo, kConsoleInfo,
+                                                  kAuxInfo, kPrinterInfo};
+    for (std::size_t i = 0; i < std::size(kStandard); ++i) {
+        handles[i].kind = SlotKind::kDevice;
+        handles[i].device_info = kStandard[i];
+        handles[i].access = 2;
+    }
+}
+
+bool DosMachine::Issued(std::uint16_t function) const {
+    return Count(function) != 0;
+}
+
+std::size_t DosMachine::Count(std::uint16_t function) const {
+    return static_cast<std::size_t>(
+        std::count_if(log.begin(), log.end(),
+                      [function](const LoggedCall &c) { return c.function == function; }));
+}
+
+std::vector<std::string> DosMachine::Names(std::uint16_t function) const {
+    std::vector<std::string> names;
+    for (const LoggedCall &c : log)
+        if (c.function == function)
+            names.push_back(c.name);
+    return names;
+}
+
+bool DosMachine::IssuedLongFileNameFunction() const {
+    return std::any_of(log.begin(), log.end(),
+                       [](const LoggedCall &c) { return IsLongFileNameFunction(c.function); });
+}
+
+std::size_t DosMachine::OpenFiles() const {
+    return static_cast<std::size_t>(std::count_if(
+        handles.begin(), handles.end(), [](const Slot &s) { return s.kind == SlotKind::kFile; }));
+}
+
+std::uint16_t FunctionKey(std::uint16_t ax) {
+    std::uint8_t ah = static_cast<std::uint8_t>(ax >> 8);
+    switch (ah) {
+    case 0x71: // long-file-name functions: AL names the function
+    case 0x43: // attributes: AL 0 get, 1 set
+    case 0x44: // IOCTL: AL the sub-function
+    case 0x6C: // extended open: AL 0
+        return ax;
+    default:
+        return ah;
+    }
+}
+
+} // namespace dos
+
+void DOS3Call(DOSREGS *regs) {
+    if (regs == nullptr)
+        return;
+    dos::DosMachine &m = dos::TheDos();
+    std::uint16_t key = dos::FunctionKey(regs->ax);
+    if (m.log.size() < dos::kLogLimit)
+        m.log.push_back(dos::Logged(*regs, key));
+    dos::Call c{*regs};
+
+    bool long_names = dos::IsLongFileNameFunction(key);
+    bool absent = m.faults.absent.count(key) != 0 ||
+                  (long_names && !m.personality.long_file_names) ||
+                  (key == 0x6C00 && !m.personality.extended_open);
+    if (absent)
+        return c.Fail(long_names ? dos::kLfnAbsent : dos::kInvalidFunction);
+    if (auto fault = m.faults.fail.find(key); fault != m.faults.fail.end())
+        return c.Fail(fault->second);
+    dos::Dispatch(m, c, key);
+}

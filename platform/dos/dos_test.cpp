@@ -1,0 +1,428 @@
+// dos_test.cpp -- interrupt 21h over the drive folders of the emulated machine.
+#include "platform/dos/dos.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/win16.h"
+#include "tests/unit/machine_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DosTest : public MachineTest {
+  protected:
+    dos::DosMachine &Dos() { return host::machine().dos; }
+
+    static DOSREGS Path(WORD ax, LPCSTR path, WORD cx = 0) {
+        DOSREGS r = {};
+        r.ax = ax;
+        r.ds_dx = path;
+        r.cx = cx;
+        r.carry = 1;
+        DOS3Call(&r);
+        return r;
+    }
+    static DOSREGS Open(WORD ax, LPCSTR path, WORD mode, WORD action, WORD attributes = 0) {
+        DOSREGS r = {};
+        r.ax = ax;
+        r.bx = mode;
+        r.cx = attributes;
+        r.dx = action;
+        r.ds_si = path;
+        r.carry = 1;
+        DOS3Call(&r);
+        return r;
+    }
+    static DOSREGS Handle(WORD ax, WORD handle) {
+        DOSREGS r = {};
+        r.ax = ax;
+        r.bx = handle;
+        DOS3Call(&r);
+        return r;
+    }
+    void Write(const std::string &relative, const std::string &text) {
+        std::ofstream(C(relative), std::ios::binary) << text;
+    }
+    std::string Read(const std::string &relative) {
+        std::ifstream in(C(relative), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+TEST_F(DosTest, VersionComesFromThePersonality) {
+    DOSREGS r = Handle(0x3000, 0);
+    EXPECT_EQ(r.ax, 0x0A07); // 7.10
+    Dos().personality.major = 3;
+    Dos().personality.minor = 30;
+    EXPECT_EQ(Handle(0x3000, 0).ax, 0x1E03);
+}
+
+TEST_F(DosTest, AbsentAndFailingFunctions) {
+    Dos().personality.long_file_names = false;
+    DOSREGS r = Path(0x7139, "C:\\A");
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, 0x7100);
+    EXPECT_FALSE(fs::exists(C("A")));
+
+    Dos().personality.long_file_names = true;
+    Dos().faults.absent.insert(0x39);
+    r = Path(0x3900, "C:\\A");
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, 1);
+    Dos().faults.absent.insert(0x7141);
+    EXPECT_EQ(Path(0x7141, "C:\\A").ax, 0x7100);
+
+    Dos().faults.fail[0x7139] = 5;
+    r = Path(0x7139, "C:\\A");
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, 5);
+    EXPECT_FALSE(fs::exists(C("A")));
+
+    Dos().personality.extended_open = false;
+    EXPECT_EQ(Open(0x6C00, "C:\\F", 2, 0x12).ax, 1);
+    EXPECT_FALSE(fs::exists(C("F")));
+    EXPECT_EQ(Handle(0x5700, 5).ax, 1); // a function this DOS does not have
+    EXPECT_EQ(Handle(0x71FF, 5).ax, 0x7100);
+
+    std::vector<std::uint16_t> functions;
+    for (const auto &call : Dos().log)
+        functions.push_back(call.function);
+    EXPECT_EQ(functions,
+              (std::vector<std::uint16_t>{0x7139, 0x39, 0x7141, 0x7139, 0x6C00, 0x57, 0x71FF}));
+    EXPECT_EQ(Dos().Names(0x7139), (std::vector<std::string>{"C:\\A", "C:\\A"}));
+}
+
+TEST_F(DosTest, DirectoriesAttributesAndDelete) {
+    for (WORD mkdir : {0x7139, 0x3900}) {
+        SCOPED_TRACE(mkdir);
+        fs::remove_all(C("New"));
+        DOSREGS r = Path(mkdir, "c:/new");
+        EXPECT_FALSE(r.carry);
+        EXPECT_TRUE(fs::is_directory(C("new")));
+        EXPECT_EQ(Path(mkdir, "C:\\NEW").ax, 5);     // exists
+        EXPECT_EQ(Path(mkdir, "C:\\").ax, 5);        // the root
+        EXPECT_EQ(Path(mkdir, "C:\\no\\dir").ax, 3); // its parent is missing
+        EXPECT_EQ(Path(mkdir, "Q:\\dir").ax, 3);     // no such drive
+        EXPECT_EQ(Path(mkdir, "").ax, 3);
+        fs::remove_all(C("new"));
+    }
+
+    Write("File.txt", "x");
+    DOSREGS r = {};
+    r = Path(0x4300, "C:\\FILE.TXT");
+    EXPECT_FALSE(r.carry);
+    EXPECT_EQ(r.cx, 0x20);
+    EXPECT_FALSE(Path(0x4301, "C:\\file.txt", 0x01).carry);
+    EXPECT_EQ(Path(0x4300, "C:\\file.txt").cx, 0x21);
+    DOSREGS get = {};
+    get.ax = 0x7143;
+    get.bx = 0;
+    get.ds_dx = "C:\\file.txt";
+    DOS3Call(&get);
+    EXPECT_EQ(get.cx, 0x21);
+    EXPECT_EQ(Path(0x4300, "C:\\").cx, 0x10);
+    EXPECT_EQ(Path(0x4300, "C:\\none").ax, 2);
+    EXPECT_EQ(Path(0x4301, "C:\\none", 0).ax, 2);
+    EXPECT_EQ(Path(0x4301, "C:\\file.txt", 0x08).ax, 5); // no volume label bit on a file
+
+    // A read-only file is not deleted until its attribute is cleared.
+    EXPECT_EQ(Path(0x4100, "C:\\file.txt").ax, 5);
+    EXPECT_TRUE(fs::exists(C("File.txt")));
+    DOSREGS set = {};
+    set.ax = 0x7143;
+    set.bx = 1;
+    set.cx = 0;
+    set.ds_dx = "C:\\FILE.txt";
+    DOS3Call(&set);
+    EXPECT_FALSE(set.carry);
+    EXPECT_FALSE(Path(0x7141, "C:\\file.TXT").carry);
+    EXPECT_FALSE(fs::exists(C("File.txt")));
+    EXPECT_EQ(Path(0x7141, "C:\\file.txt").ax, 2);
+    EXPECT_EQ(Path(0x4100, "C:\\nodir\\file.txt").ax, 3);
+    fs::create_directories(C("Dir"));
+    EXPECT_EQ(Path(0x4100, "C:\\DIR").ax, 5);
+    EXPECT_EQ(Path(0x4100, "C:\\*.*").ax, 3); // names are taken literally
+}
+
+struct OpenCase {
+    bool exists;
+    WORD action;
+    WORD error;        // 0: opens
+    WORD taken;        // CX when it opens
+    const char *after; // file contents afterwards, nullptr: no file
+};
+
+TEST_F(DosTest, ExtendedOpenActions) {
+    const OpenCase cases[] = {
+        {true, 0x01, 0, 1, "old"},    {true, 0x02, 0, 3, ""},       {true, 0x11, 0, 1, "old"},
+        {true, 0x12, 0, 3, ""},       {true, 0x10, 0x50, 0, "old"}, {false, 0x01, 2, 0, nullptr},
+        {false, 0x02, 2, 0, nullptr}, {false, 0x10, 0, 2, ""},      {false, 0x12, 0, 2, ""},
+        {false, 0x00, 1, 0, nullptr}, {false, 0x03, 1, 0, nullptr}, {false, 0x21, 1, 0, nullptr},
+    };
+    for (WORD function : {0x716C, 0x6C00}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::to_string(function) + " action " + std::to_string(c.action) +
+                         (c.exists ? " existing" : " missing"));
+            fs::remove(C("f.txt"));
+            if (c.exists)
+                Write("f.txt", "old");
+            DOSREGS r = Open(function, "C:\\f.txt", 0x42, c.action);
+            if (c.error) {
+                EXPECT_TRUE(r.carry);
+                EXPECT_EQ(r.ax, c.error);
+            } else {
+                ASSERT_FALSE(r.carry);
+                EXPECT_EQ(r.ax, 5); // the first handle after the standard devices
+                EXPECT_EQ(r.cx, c.taken);
+                EXPECT_EQ(_lclose(static_cast<HFILE>(r.ax)), 0);
+            }
+            EXPECT_EQ(fs::exists(C("f.txt")), c.after != nullptr);
+            if (c.after != nullptr) {
+                EXPECT_EQ(Read("f.txt"), c.after);
+            }
+        }
+    }
+    EXPECT_EQ(Open(0x716C, "C:\\f.txt", 3, 0x12).ax, 0x0C); // no access code 3
+    EXPECT_EQ(Open(0x716C, "C:\\nodir\\f.txt", 2, 0x12).ax, 3);
+    fs::create_directories(C("Dir"));
+    EXPECT_EQ(Open(0x716C, "C:\\dir", 0, 0x01).ax, 5);
+}
+
+TEST_F(DosTest, ReadOnlyFilesAndAccessModes) {
+    // Created read-only, the creating handle still writes.
+    DOSREGS r = Open(0x716C, "C:\\RO.TXT", 0x41, 0x10, 0x01);
+    ASSERT_FALSE(r.carry);
+    HFILE h = static_cast<HFILE>(r.ax);
+    EXPECT_EQ(_hwrite(h, "abc", 3), 3);
+    EXPECT_EQ(_hread(h, nullptr, 0), 0);
+    char c;
+    EXPECT_EQ(_hread(h, &c, 1), HFILE_ERROR); // opened write-only
+    _lclose(h);
+    EXPECT_EQ(Read("RO.TXT"), "abc");
+
+    EXPECT_EQ(Open(0x716C, "C:\\ro.txt", 0x41, 0x12).ax, 5);
+    EXPECT_EQ(Open(0x716C, "C:\\ro.txt", 0x40, 0x02).ax, 5); // replacing is writing
+    r = Open(0x716C, "C:\\ro.txt", 0x40, 0x01);
+    ASSERT_FALSE(r.carry);
+    h = static_cast<HFILE>(r.ax);
+    EXPECT_EQ(_hwrite(h, "x", 1), HFILE_ERROR); // opened read-only
+    char text[4] = {};
+    EXPECT_EQ(_hread(h, text, 3), 3);
+    EXPECT_STREQ(text, "abc");
+    _lclose(h);
+}
+
+TEST_F(DosTest, NamesMatchWithoutCaseAndNewNamesKeepTheirs) {
+    fs::create_directories(C("Program"));
+    DOSREGS r = Open(0x716C, "c:\\PROGRAM\\Viewer.Exe", 0x41, 0x12);
+    ASSERT_FALSE(r.carry);
+    _lclose(static_cast<HFILE>(r.ax));
+    EXPECT_TRUE(fs::exists(C("Program/Viewer.Exe")));
+    r = Open(0x716C, "C:\\program\\VIEWER.EXE", 0x41, 0x12);
+    ASSERT_FALSE(r.carry);
+    EXPECT_EQ(r.cx, 3); // replaced the same file
+    _lclose(static_cast<HFILE>(r.ax));
+    EXPECT_EQ(std::distance(fs::directory_iterator(C("Program")), fs::directory_iterator{}), 1);
+}
+
+TEST_F(DosTest, HandleTable) {
+    for (WORD h = 0; h < 5; ++h) { // the standard devices
+        DOSREGS r = Handle(0x4400, h);
+        EXPECT_FALSE(r.carry);
+        EXPECT_TRUE(r.dx & 0x80);
+    }
+    std::vector<HFILE> handles;
+    for (int i = 5; i < 20; ++i) {
+        std::string name = "C:\\F" + std::to_string(i);
+        DOSREGS r = Open(0x716C, name.c_str(), 0x42, 0x12);
+        ASSERT_FALSE(r.carry);
+        EXPECT_EQ(r.ax, i);
+        handles.push_back(static_cast<HFILE>(r.ax));
+    }
+    DOSREGS info = Handle(0x4400, 5);
+    EXPECT_EQ(info.dx, 0x42); // drive C, nothing written yet
+    EXPECT_EQ(_hwrite(5, "x", 1), 1);
+    EXPECT_EQ(Handle(0x4400, 5).dx, 0x02);
+
+    DOSREGS full = Open(0x716C, "C:\\ONE.MORE", 0x42, 0x12);
+    EXPECT_TRUE(full.carry);
+    EXPECT_EQ(full.ax, 4);
+    EXPECT_FALSE(fs::exists(C("ONE.MORE"))); // nothing touched on a full table
+
+    Dos().handle_count = 30; // as a raised handle count would
+    DOSREGS more = Open(0x716C, "C:\\ONE.MORE", 0x42, 0x12);
+    ASSERT_FALSE(more.carry);
+    EXPECT_EQ(more.ax, 20);
+    EXPECT_EQ(Dos().OpenFiles(), 16u);
+
+    EXPECT_EQ(_lclose(12), 0);
+    EXPECT_EQ(_lclose(12), HFILE_ERROR);
+    EXPECT_EQ(Handle(0x4400, 12).ax, 6);
+    EXPECT_EQ(Open(0x716C, "C:\\AGAIN", 0x42, 0x12).ax, 12); // the lowest free one
+    EXPECT_EQ(_hwrite(200, "x", 1), HFILE_ERROR);
+    EXPECT_EQ(_llseek(31, 0, 0), HFILE_ERROR);
+
+    // A closed standard handle is handed out again, as DOS does.
+    EXPECT_EQ(_lclose(0), 0);
+    EXPECT_EQ(Open(0x716C, "C:\\ZERO", 0x42, 0x12).ax, 0);
+}
+
+TEST_F(DosTest, ReadWriteSeekAndCut) {
+    DOSREGS r = Open(0x716C, "C:\\DATA.BIN", 0x42, 0x12);
+    ASSERT_FALSE(r.carry);
+    HFILE h = static_cast<HFILE>(r.ax);
+    // More than one DOS call's worth, both ways.
+    std::string big(100000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7);
+    EXPECT_EQ(_hwrite(h, big.data(), static_cast<LONG>(big.size())), 100000);
+    EXPECT_EQ(_llseek(h, 0, 1), 100000);
+    EXPECT_EQ(_llseek(h, -10, 2), 99990);
+    EXPECT_EQ(_llseek(h, -100001, 2), HFILE_ERROR); // before the start
+    EXPECT_EQ(_llseek(h, 0, 1), 99990);             // and the position stays
+    EXPECT_EQ(_llseek(h, 0, 3), HFILE_ERROR);
+    EXPECT_EQ(_llseek(h, 0, 0), 0);
+    std::string back(100010, 'x');
+    EXPECT_EQ(_hread(h, back.data(), 100010), 100000);
+    back.resize(100000);
+    EXPECT_EQ(back, big);
+    EXPECT_EQ(_hread(h, back.data(), 10), 0);
+    EXPECT_EQ(_hread(h, back.data(), -1), HFILE_ERROR);
+
+    EXPECT_EQ(_llseek(h, 5, 0), 5);
+    EXPECT_EQ(_hwrite(h, "", 0), 0); // a write of nothing cuts the file
+    EXPECT_EQ(_llseek(h, 0, 2), 5);
+    EXPECT_EQ(_llseek(h, 10, 0), 10); // past the end is allowed; a write there extends
+    EXPECT_EQ(_hwrite(h, "Z", 1), 1);
+    EXPECT_EQ(_lclose(h), 0);
+    EXPECT_EQ(fs::file_size(C("DATA.BIN")), 11u);
+}
+
+TEST_F(DosTest, FullDriveGivesShortWrites) {
+    fs::create_directories(prefix_ / "drive_d");
+    Dos().faults.space_left['C'] = 70000;
+    DOSREGS r = Open(0x716C, "C:\\BIG", 0x41, 0x12);
+    ASSERT_FALSE(r.carry);
+    HFILE h = static_cast<HFILE>(r.ax);
+    r = Open(0x716C, "D:\\OTHER", 0x41, 0x12);
+    ASSERT_FALSE(r.carry);
+    HFILE other = static_cast<HFILE>(r.ax);
+    std::string data(50000, 'a');
+    EXPECT_EQ(_hwrite(h, data.data(), 50000), 50000);
+    EXPECT_EQ(_hwrite(h, data.data(), 50000), 20000);
+    EXPECT_EQ(_hwrite(h, data.data(), 1), 0);
+    EXPECT_EQ(_hwrite(other, data.data(), 50000), 50000); // drive D has room
+    _lclose(h);
+    _lclose(other);
+    EXPECT_EQ(fs::file_size(C("BIG")), 70000u);
+    EXPECT_EQ(Dos().faults.space_left['C'], 0u);
+}
+
+TEST_F(DosTest, VolumeInformation) {
+    char name[20];
+    std::memset(name, 'x', sizeof name);
+    DOSREGS r = {};
+    r.ax = 0x71A0;
+    r.ds_dx = "C:\\";
+    r.es_di = name;
+    r.cx = sizeof name;
+    r.carry = 1;
+    DOS3Call(&r);
+    EXPECT_FALSE(r.carry);
+    EXPECT_STREQ(name, "FAT");
+    EXPECT_EQ(r.bx & 0x4000, 0x4000);
+    EXPECT_EQ(r.cx, 255);
+    EXPECT_EQ(r.dx, 260);
+
+    char small[3] = {'x', 'x', 'x'};
+    r = {};
+    r.ax = 0x71A0;
+    r.ds_dx = "C:\\";
+    r.es_di = small;
+    r.cx = sizeof small; // "FAT" and its NUL do not fit: nothing is written
+    DOS3Call(&r);
+    EXPECT_FALSE(r.carry);
+    EXPECT_EQ(std::string(small, 3), "xxx");
+
+    r = {};
+    r.ax = 0x71A0;
+    r.ds_dx = "Q:\\";
+    DOS3Call(&r);
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, 0x0F);
+
+    Dos().personality.long_file_names = false;
+    r = {};
+    r.ax = 0x71A0;
+    r.ds_dx = "C:\\";
+    DOS3Call(&r);
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, 0x7100);
+}
+
+TEST_F(DosTest, CurrentDriveAndDirectory) {
+    fs::create_directories(prefix_ / "drive_d");
+    host::machine().personality.current_drive = 'D';
+    host::machine().personality.current_dirs['C'] = "\\WORK\\SUB";
+    host::machine().personality.current_dirs['D'] = "\\";
+    EXPECT_EQ(LOBYTE(Handle(0x1900, 0).ax), 3);
+
+    auto get = [](WORD ax, BYTE drive, std::string &out) {
+        char buffer[300];
+        std::memset(buffer, 'x', sizeof buffer);
+        DOSREGS r = {};
+        r.ax = ax;
+        r.dx = drive;
+        r.ds_si = buffer;
+        r.carry = 1;
+        DOS3Call(&r);
+        out = r.carry ? std::string() : std::string(buffer);
+        return r.carry ? r.ax : 0;
+    };
+    std::string dir;
+    for (WORD ax : {0x4700, 0x7147}) {
+        EXPECT_EQ(get(ax, 3, dir), 0);
+        EXPECT_EQ(dir, "WORK\\SUB");
+        EXPECT_EQ(get(ax, 0, dir), 0); // the current drive, D:
+        EXPECT_EQ(dir, "");
+        EXPECT_EQ(get(ax, 17, dir), 0x0F); // Q: does not exist
+        EXPECT_EQ(get(ax, 27, dir), 0x0F);
+    }
+    // 47h has 64 bytes for the path; a longer one only fits 7147h's buffer.
+    std::string deep = "\\" + std::string(70, 'D');
+    host::machine().personality.current_dirs['C'] = deep;
+    EXPECT_NE(get(0x4700, 3, dir), 0);
+    EXPECT_EQ(get(0x7147, 3, dir), 0);
+    EXPECT_EQ(dir, deep.substr(1));
+    // An odd current directory is tidied: one that climbs out is the root.
+    host::machine().personality.current_dirs['C'] = "/a/./b/../c";
+    EXPECT_EQ(get(0x4700, 3, dir), 0);
+    EXPECT_EQ(dir, "a\\c");
+    host::machine().personality.current_dirs['C'] = "\\..\\..";
+    EXPECT_EQ(get(0x4700, 3, dir), 0);
+    EXPECT_EQ(dir, "");
+}
+
+TEST_F(DosTest, RelativeNamesUseTheCurrentDirectory) {
+    fs::create_directories(C("Work"));
+    host::machine().personality.current_dirs['C'] = "\\work";
+    DOSREGS r = Open(0x6C00, "NEW.TXT", 0x42, 0x12);
+    ASSERT_FALSE(r.carry);
+    _lclose(static_cast<HFILE>(r.ax));
+    EXPECT_TRUE(fs::exists(C("Work/NEW.TXT")));
+    EXPECT_FALSE(Path(0x3900, "..\\Sibling").carry);
+    EXPECT_TRUE(fs::is_directory(C("Sibling")));
+    EXPECT_EQ(Path(0x3900, "..\\..\\Out").ax, 3);
+}
+
+} // namespace

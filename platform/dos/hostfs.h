@@ -1,0 +1,96 @@
+// hostfs.h -- what the DOS services need from the host's file system.
+//
+// Two sides implement it: platform/host/hostfs_posix.cpp (the drive folders
+// of the emulated machine's prefix) and platform/win32/hostfs_win32.cpp
+// (real Windows paths). Paths are DOS paths exactly as the caller of
+// interrupt 21h gave them; every function returns 0 or a DOS error code.
+// This header depends on the standard library only, so the Win32 side can
+// include it next to <windows.h>.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// The DOS error codes these services return.
+inline constexpr std::uint16_t kInvalidFunction = 0x01;
+inline constexpr std::uint16_t kFileNotFound = 0x02;
+inline constexpr std::uint16_t kPathNotFound = 0x03;
+inline constexpr std::uint16_t kTooManyOpenFiles = 0x04;
+inline constexpr std::uint16_t kAccessDenied = 0x05;
+inline constexpr std::uint16_t kInvalidHandle = 0x06;
+inline constexpr std::uint16_t kInvalidAccess = 0x0C;
+inline constexpr std::uint16_t kInvalidDrive = 0x0F;
+inline constexpr std::uint16_t kFileExists = 0x50;
+inline constexpr std::uint16_t kLfnAbsent = 0x7100; // 71xxh on a DOS without long file names
+
+// DOS file attributes.
+inline constexpr std::uint16_t kAttrReadOnly = 0x01;
+inline constexpr std::uint16_t kAttrHidden = 0x02;
+inline constexpr std::uint16_t kAttrSystem = 0x04;
+inline constexpr std::uint16_t kAttrVolume = 0x08;
+inline constexpr std::uint16_t kAttrDirectory = 0x10;
+inline constexpr std::uint16_t kAttrArchive = 0x20;
+
+enum class SeekFrom { kBegin, kCurrent, kEnd };
+
+struct IoResult {
+    std::uint16_t error = 0;
+    std::uint32_t count = 0; // bytes moved; a full disk gives a short count, not an error
+};
+
+// One open host file. Closing is destruction.
+class HostFile {
+  public:
+    virtual ~HostFile() = default;
+    virtual IoResult Read(std::span<std::byte> buffer) = 0;
+    virtual IoResult Write(std::span<const std::byte> data) = 0;
+    // Moves the file position; `position` receives the new one.
+    virtual std::uint16_t Seek(std::int64_t offset, SeekFrom from, std::int64_t &position) = 0;
+    // Cuts the file at the current position (DOS: a write of 0 bytes).
+    virtual std::uint16_t Truncate() = 0;
+};
+
+// Extended open or create (716Ch / 6C00h).
+struct OpenRequest {
+    std::uint16_t mode = 0;       // access in bits 0-2 (0 read, 1 write, 2 both), sharing 4-6
+    std::uint16_t attributes = 0; // of a file that is created
+    std::uint16_t action = 0;     // low nibble if it exists: 0 fail, 1 open, 2 replace;
+                                  // high nibble if it does not: 0 fail, 1 create
+};
+
+// Action taken, as the extended open reports it in CX.
+inline constexpr std::uint16_t kOpened = 1;
+inline constexpr std::uint16_t kCreated = 2;
+inline constexpr std::uint16_t kReplaced = 3;
+
+struct Opened {
+    std::unique_ptr<HostFile> file;
+    std::uint16_t action_taken = 0;
+};
+
+struct VolumeInfo {
+    std::string file_system; // "FAT"
+    std::uint16_t flags = 0;
+    std::uint16_t max_name = 0;
+    std::uint16_t max_path = 0;
+};
+
+std::uint16_t HostMakeDir(std::string_view path);
+std::uint16_t HostDelete(std::string_view path);
+std::uint16_t HostGetAttributes(std::string_view path, std::uint16_t &attributes);
+std::uint16_t HostSetAttributes(std::string_view path, std::uint16_t attributes);
+std::uint16_t HostOpen(std::string_view path, const OpenRequest &request, Opened &opened);
+std::uint16_t HostVolumeInfo(std::string_view root, VolumeInfo &info);
+// The current drive, 'A' to 'Z'.
+char HostCurrentDrive();
+// The current directory of `drive` ('A' to 'Z'): no drive, no leading
+// backslash, "" for the root; kInvalidDrive when the drive does not exist.
+std::uint16_t HostCurrentDirectory(char drive, std::string &directory);
+
+} // namespace dos

@@ -1,0 +1,291 @@
+// hostfs_posix.cpp -- the DOS services' files on POSIX: DOS paths resolve
+// inside the drive folders of the prefix (paths.h); DOS attributes other
+// than read-only and directory are not kept.
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/hostfs.h"
+#include "platform/host/machine.h"
+#include "platform/host/paths.h"
+
+namespace dos {
+
+DosMachine &TheDos() {
+    return host::machine().dos;
+}
+
+namespace {
+
+using host::NodeKind;
+using host::ResolvedPath;
+
+std::uint16_t FromErrno(int error) {
+    switch (error) {
+    case ENOENT:
+        return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+        return kTooManyOpenFiles;
+    case EBADF:
+        return kInvalidHandle;
+    default: // EACCES, EPERM, EROFS, EEXIST, EISDIR, ELOOP, ENOSPC, ...
+        return kAccessDenied;
+    }
+}
+
+std::uint16_t Resolve(std::string_view path, ResolvedPath &out) {
+    return host::ResolveDosPath(path, host::MachineLookup{}, out);
+}
+
+bool ReadOnly(const struct stat &st) {
+    return (st.st_mode & S_IWUSR) == 0;
+}
+
+// Read-only is the one attribute POSIX keeps for us; root ignores the mode
+// bits, so DOS's own rules are checked here rather than left to open().
+std::uint16_t IsReadOnly(const ResolvedPath &p, bool &read_only) {
+    struct stat st {};
+    if (::stat(p.target.c_str(), &st) != 0)
+        return FromErrno(errno);
+    read_only = ReadOnly(st);
+    return 0;
+}
+
+class PosixFile final : public HostFile {
+  public:
+    explicit PosixFile(int fd) : fd_(fd) {}
+    ~PosixFile() override { ::close(fd_); }
+    PosixFile(const PosixFile &) = delete;
+    PosixFile &operator=(const PosixFile &) = delete;
+
+    IoResult Read(std::span<std::byte> buffer) override {
+        std::size_t done = 0;
+        while (done < buffer.size()) {
+            ssize_t n = ::read(fd_, buffer.data() + done, buffer.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return {FromErrno(errno), static_cast<std::uint32_t>(done)};
+            if (n == 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        return {0, static_cast<std::uint32_t>(done)};
+    }
+
+    IoResult Write(std::span<const std::byte> data) override {
+        std::size_t done = 0;
+        while (done < data.size()) {
+            ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT))
+                break; // the disk is full: a short count, as DOS gives it
+            if (n < 0)
+                return {FromErrno(errno), static_cast<std::uint32_t>(done)};
+            done += static_cast<std::size_t>(n);
+        }
+        return {0, static_cast<std::uint32_t>(done)};
+    }
+
+    std::uint16_t Seek(std::int64_t offset, SeekFrom from, std::int64_t &position) override {
+        std::int64_t base = 0;
+        if (from == SeekFrom::kCurrent) {
+            off_t here = ::lseek(fd_, 0, SEEK_CUR);
+            if (here < 0)
+                return FromErrno(errno);
+            base = here;
+        } else if (from == SeekFrom::kEnd) {
+            struct stat st {};
+            if (::fstat(fd_, &st) != 0)
+                return FromErrno(errno);
+            base = st.st_size;
+        }
+        // DOS positions are unsigned 32-bit; one before the start is refused
+        // and leaves the position where it was.
+        std::int64_t wanted = base + offset;
+        if (wanted < 0 || wanted > 0xFFFFFFFFLL)
+            return kInvalidFunction;
+        off_t now = ::lseek(fd_, static_cast<off_t>(wanted), SEEK_SET);
+        if (now < 0)
+            return FromErrno(errno);
+        position = now;
+        return 0;
+    }
+
+    std::uint16_t Truncate() override {
+        off_t here = ::lseek(fd_, 0, SEEK_CUR);
+        if (here < 0 || ::ftruncate(fd_, here) != 0)
+            return FromErrno(errno);
+        return 0;
+    }
+
+  private:
+    int fd_;
+};
+
+} // namespace
+
+std::uint16_t HostMakeDir(std::string_view path) {
+    ResolvedPath p;
+    if (std::uint16_t error = Resolve(path, p); error != 0)
+        return error;
+    if (p.kind != NodeKind::kMissing)
+        return kAccessDenied; // exists already (or is the root)
+    if (::mkdir(p.host().c_str(), 0777) != 0)
+        return FromErrno(errno);
+    return 0;
+}
+
+std::uint16_t HostDelete(std::string_view path) {
+    ResolvedPath p;
+    if (std::uint16_t error = Resolve(path, p); error != 0)
+        return error;
+    if (p.kind == NodeKind::kMissing)
+        return kFileNotFound;
+    if (p.kind != NodeKind::kFile)
+        return kAccessDenied;
+    bool read_only = false;
+    if (std::uint16_t error = IsReadOnly(p, read_only); error != 0)
+        return error;
+    if (read_only)
+        return kAccessDenied;
+    // The name itself goes (a link, not the file it leads to).
+    if (::unlink(p.host().c_str()) != 0)
+        return FromErrno(errno);
+    return 0;
+}
+
+std::uint16_t HostGetAttributes(std::string_view path, std::uint16_t &attributes) {
+    ResolvedPath p;
+    if (std::uint16_t error = Resolve(path, p); error != 0)
+        return error;
+    switch (p.kind) {
+    case NodeKind::kMissing:
+        return kFileNotFound;
+    case NodeKind::kDirectory:
+        attributes = kAttrDirectory;
+        return 0;
+    case NodeKind::kFile: {
+        bool read_only = false;
+        if (std::uint16_t error = IsReadOnly(p, read_only); error != 0)
+            return error;
+        attributes = static_cast<std::uint16_t>(kAttrArchive | (read_only ? kAttrReadOnly : 0));
+        return 0;
+    }
+    default:
+        return kAccessDenied;
+    }
+}
+
+std::uint16_t HostSetAttributes(std::string_view path, std::uint16_t attributes) {
+    ResolvedPath p;
+    if (std::uint16_t error = Resolve(path, p); error != 0)
+        return error;
+    constexpr std::uint16_t kSettable = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+    switch (p.kind) {
+    case NodeKind::kMissing:
+        return kFileNotFound;
+    case NodeKind::kDirectory: // a folder's read-only bit means nothing to DOS
+        return (attributes & ~(kSettable | kAttrDirectory)) ? kAccessDenied : 0;
+    case NodeKind::kFile: {
+        if (attributes & ~kSettable)
+            return kAccessDenied;
+        struct stat st {};
+        if (::stat(p.target.c_str(), &st) != 0)
+            return FromErrno(errno);
+        mode_t mode = st.st_mode & 07777;
+        mode = (attributes & kAttrReadOnly) ? (mode & ~mode_t{0222}) : (mode | S_IWUSR);
+        if (::chmod(p.target.c_str(), mode) != 0)
+            return FromErrno(errno);
+        return 0;
+    }
+    default:
+        return kAccessDenied;
+    }
+}
+
+std::uint16_t HostOpen(std::string_view path, const OpenRequest &request, Opened &opened) {
+    ResolvedPath p;
+    if (std::uint16_t error = Resolve(path, p); error != 0)
+        return error;
+    std::uint16_t access = request.mode & 0x07;
+    std::uint16_t if_exists = request.action & 0x0F, if_missing = (request.action >> 4) & 0x0F;
+    int flags = O_CLOEXEC | O_NOFOLLOW;
+    int fd = -1;
+    switch (p.kind) {
+    case NodeKind::kFile: {
+        if (if_exists == 0)
+            return kFileExists;
+        bool read_only = false;
+        if (std::uint16_t error = IsReadOnly(p, read_only); error != 0)
+            return error;
+        bool replace = if_exists == 2;
+        if (read_only && (access != 0 || replace))
+            return kAccessDenied;
+        // A replace needs a writable descriptor whatever the DOS access;
+        // the handle table keeps the access that DOS enforces.
+        flags |= (access == 0 && !replace) ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+        if (replace)
+            flags |= O_TRUNC;
+        fd = ::open(p.target.c_str(), flags);
+        opened.action_taken = replace ? kReplaced : kOpened;
+        break;
+    }
+    case NodeKind::kMissing: {
+        if (if_missing == 0)
+            return kFileNotFound;
+        flags |= O_CREAT | O_EXCL | (access == 0 ? O_RDWR : access == 1 ? O_WRONLY : O_RDWR);
+        mode_t mode = (request.attributes & kAttrReadOnly) ? 0444 : 0666;
+        fd = ::open(p.host().c_str(), flags, mode);
+        opened.action_taken = kCreated;
+        break;
+    }
+    default: // a folder, a device node, a link out of the drive
+        return kAccessDenied;
+    }
+    if (fd < 0)
+        return FromErrno(errno);
+    opened.file = std::make_unique<PosixFile>(fd);
+    return 0;
+}
+
+std::uint16_t HostVolumeInfo(std::string_view root, VolumeInfo &info) {
+    // Only a root names a volume: "C:\".
+    if (root.size() != 3 || root[1] != ':' || (root[2] != '\\' && root[2] != '/'))
+        return kPathNotFound;
+    if (!host::MachineLookup{}.DriveRoot(root[0]))
+        return kInvalidDrive;
+    info.file_system = "FAT";
+    info.flags = 0x4006; // case kept, Unicode names, long-file-name functions
+    info.max_name = 255;
+    info.max_path = 260;
+    return 0;
+}
+
+char HostCurrentDrive() {
+    return host::MachineLookup{}.CurrentDrive();
+}
+
+std::uint16_t HostCurrentDirectory(char drive, std::string &directory) {
+    host::MachineLookup lookup;
+    if (!lookup.DriveRoot(drive))
+        return kInvalidDrive;
+    // Tidied like any path; one that cannot be taken apart counts as the root.
+    host::DosName name;
+    directory.clear();
+    std::string full = std::string(1, drive) + ":\\" + lookup.CurrentDirectory(drive);
+    if (host::ParseDosPath(full, lookup, name) != 0)
+        return 0;
+    for (std::size_t i = 0; i < name.components.size(); ++i)
+        directory += (i ? "\\" : "") + name.components[i];
+    return 0;
+}
+
+} // namespace dos

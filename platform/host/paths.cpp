@@ -1,0 +1,239 @@
+// paths.cpp -- resolving DOS paths inside the drive folders of the prefix.
+#include "platform/host/paths.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#include "platform/dos/hostfs.h"
+#include "platform/host/machine.h"
+
+namespace host {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMaxPathChars = 259;
+constexpr std::size_t kMaxNameChars = 255;
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool ValidNameChar(unsigned char c) {
+    return c >= 0x20 && std::strchr("\"*:<>?|", c) == nullptr;
+}
+
+// Appends the names of `text` to `names`: empty names (doubled separators)
+// and "." are dropped, ".." takes the last name back and fails at the root.
+std::uint16_t AddComponents(std::string_view text, std::vector<std::string> &names) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (IsSeparator(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && !IsSeparator(text[end]))
+            ++end;
+        std::string_view part = text.substr(i, end - i);
+        i = end;
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (names.empty())
+                return dos::kPathNotFound;
+            names.pop_back();
+            continue;
+        }
+        // Trailing dots and blanks are no part of a DOS name ("NAME." is NAME).
+        while (!part.empty() && (part.back() == '.' || part.back() == ' '))
+            part.remove_suffix(1);
+        if (part.empty() || part.size() > kMaxNameChars ||
+            !std::all_of(part.begin(), part.end(),
+                         [](char c) { return ValidNameChar(static_cast<unsigned char>(c)); }))
+            return dos::kPathNotFound;
+        names.emplace_back(part);
+    }
+    return 0;
+}
+
+bool Inside(const fs::path &root, const fs::path &target) {
+    auto [r, t] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
+    return r == root.end();
+}
+
+NodeKind KindOf(fs::file_status status) {
+    if (fs::is_regular_file(status))
+        return NodeKind::kFile;
+    if (fs::is_directory(status))
+        return NodeKind::kDirectory;
+    return fs::exists(status) ? NodeKind::kOther : NodeKind::kMissing;
+}
+
+} // namespace
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Upper(x) == Upper(y); });
+}
+
+std::uint16_t ParseDosPath(std::string_view path, const PathLookup &lookup, DosName &out) {
+    out = DosName{};
+    if (path.size() > kMaxPathChars)
+        return dos::kPathNotFound;
+    // A network path: there is no network here.
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]))
+        return dos::kPathNotFound;
+    std::string_view rest = path;
+    char drive;
+    if (path.size() >= 2 && path[1] == ':') {
+        if (!IsLetter(path[0]))
+            return dos::kPathNotFound;
+        drive = Upper(path[0]);
+        rest.remove_prefix(2);
+    } else {
+        drive = Upper(lookup.CurrentDrive());
+        if (!IsLetter(drive))
+            return dos::kPathNotFound;
+    }
+    out.drive = drive;
+    if (rest.empty() || !IsSeparator(rest.front())) {
+        // Relative: from the drive's current directory. One that cannot be
+        // taken apart counts as the root.
+        std::string current = lookup.CurrentDirectory(drive);
+        if (current.size() > kMaxPathChars || AddComponents(current, out.components) != 0)
+            out.components.clear();
+    }
+    if (std::uint16_t error = AddComponents(rest, out.components); error != 0) {
+        out.components.clear();
+        return error;
+    }
+    std::size_t length = 3; // "C:\"
+    for (const auto &name : out.components)
+        length += name.size() + 1;
+    if (length - (out.components.empty() ? 0 : 1) > kMaxPathChars) {
+        out.components.clear();
+        return dos::kPathNotFound;
+    }
+    return 0;
+}
+
+std::uint16_t ResolveDosPath(std::string_view path, const PathLookup &lookup, ResolvedPath &out) {
+    out = ResolvedPath{};
+    DosName name;
+    if (std::uint16_t error = ParseDosPath(path, lookup, name); error != 0)
+        return error;
+    auto root = lookup.DriveRoot(name.drive);
+    if (!root)
+        return dos::kPathNotFound;
+
+    fs::path dir = *root;
+    std::size_t count = name.components.size();
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        HostNode node = lookup.Find(*root, dir, name.components[i]);
+        if (node.kind != NodeKind::kDirectory)
+            return dos::kPathNotFound;
+        dir = node.target;
+    }
+
+    out.drive = name.drive;
+    out.root = *root;
+    out.parent = dir;
+    out.dos_path = std::string(1, name.drive) + ":\\";
+    for (std::size_t i = 0; i < count; ++i)
+        out.dos_path += (i ? "\\" : "") + name.components[i];
+    if (count == 0) {
+        out.kind = NodeKind::kDirectory;
+        out.target = *root;
+        return 0;
+    }
+    HostNode last = lookup.Find(*root, dir, name.components.back());
+    out.name = last.kind == NodeKind::kMissing ? name.components.back() : last.name;
+    out.kind = last.kind;
+    out.target = last.target;
+    return 0;
+}
+
+std::optional<fs::path> MachineLookup::DriveRoot(char letter) const {
+    auto root = host::DriveRoot(letter);
+    if (!root)
+        return std::nullopt;
+    std::error_code ec;
+    fs::path canonical = fs::canonical(*root, ec);
+    if (ec || !fs::is_directory(canonical, ec))
+        return std::nullopt;
+    return canonical;
+}
+
+char MachineLookup::CurrentDrive() const {
+    char drive = Upper(machine().personality.current_drive);
+    return IsLetter(drive) ? drive : 'C';
+}
+
+std::string MachineLookup::CurrentDirectory(char letter) const {
+    const auto &dirs = machine().personality.current_dirs;
+    for (char key : {Upper(letter), static_cast<char>(Upper(letter) - 'A' + 'a')}) {
+        if (auto it = dirs.find(key); it != dirs.end())
+            return it->second;
+    }
+    return "\\";
+}
+
+HostNode MachineLookup::Find(const fs::path &root, const fs::path &dir,
+                             std::string_view name) const {
+    HostNode node;
+    node.name = std::string(name);
+    std::error_code ec;
+    // The name as given first; else a look through the folder, the lowest of
+    // several case-blind matches winning so the answer does not depend on
+    // the order the host lists them in.
+    std::string found;
+    if (fs::exists(fs::symlink_status(dir / node.name, ec))) {
+        found = node.name;
+    } else {
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string entry = it->path().filename().string();
+            if (SameName(entry, name) && (found.empty() || entry < found))
+                found = std::move(entry);
+        }
+    }
+    if (found.empty())
+        return node;
+
+    node.name = found;
+    fs::path path = dir / found;
+    fs::file_status status = fs::symlink_status(path, ec);
+    if (ec)
+        return node;
+    if (!fs::is_symlink(status)) {
+        node.kind = KindOf(status);
+        node.target = path;
+        return node;
+    }
+    fs::path target = fs::canonical(path, ec);
+    if (ec) { // dangling or looping
+        node.kind = NodeKind::kOther;
+        return node;
+    }
+    if (!Inside(root, target)) {
+        node.kind = NodeKind::kOutside;
+        return node;
+    }
+    node.kind = KindOf(fs::status(target, ec));
+    node.target = target;
+    if (node.kind == NodeKind::kMissing)
+        node.kind = NodeKind::kOther;
+    return node;
+}
+
+} // namespace host
