@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <dirent.h>
 #include <system_error>
 
 #include "platform/dos/hostfs.h"
@@ -200,12 +201,15 @@ HostNode MachineLookup::Find(const fs::path &root, const fs::path &dir,
     std::string found;
     if (fs::exists(fs::symlink_status(dir / node.name, ec))) {
         found = node.name;
-    } else {
-        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            std::string entry = it->path().filename().string();
-            if (SameName(entry, name) && (found.empty() || entry < found))
-                found = std::move(entry);
+    } else if (DIR *listing = ::opendir(dir.c_str()); listing != nullptr) {
+        // readdir straight: a copy asks this for every new file, so no
+        // allocation per entry.
+        while (const dirent *entry = ::readdir(listing)) {
+            std::string_view candidate = entry->d_name;
+            if (SameName(candidate, name) && (found.empty() || candidate < found))
+                found = candidate;
         }
+        ::closedir(listing);
     }
     if (found.empty())
         return node;
