@@ -228,4 +228,71 @@ LONG RegSetValue(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD size);
 LONG RegQueryValue(HKEY key, LPCSTR subKey, LPSTR value, LONG *size);
 LONG RegCloseKey(HKEY key);
 
+/* ---- DDEML ---- */
+/* DDEML's handles are 32-bit even on Windows 3.1. */
+typedef DWORD HCONV;
+typedef DWORD HSZ;
+typedef DWORD HDDEDATA;
+typedef HDDEDATA(CALLBACK *PFNCALLBACK)(UINT type, UINT format, HCONV conversation, HSZ hsz1,
+                                        HSZ hsz2, HDDEDATA data, DWORD data1, DWORD data2);
+
+typedef struct tagCONVCONTEXT {
+    UINT cb; /* sizeof(CONVCONTEXT) */
+    UINT wFlags;
+    UINT wCountryID;
+    std::int16_t iCodePage;
+    DWORD dwLangID;
+    DWORD dwSecurity;
+} CONVCONTEXT;
+
+#define CF_TEXT 1
+#define CP_WINANSI 1004
+
+#define APPCLASS_STANDARD 0x00000000
+#define APPCLASS_MONITOR 0x00000001
+#define APPCMD_CLIENTONLY 0x00000010
+#define CBF_FAIL_ADVISES 0x00004000
+#define CBF_SKIP_REGISTRATIONS 0x00080000
+#define CBF_SKIP_UNREGISTRATIONS 0x00100000
+#define CBF_SKIP_DISCONNECTS 0x00200000
+
+#define XCLASS_BOOL 0x1000
+#define XCLASS_DATA 0x2000
+#define XCLASS_FLAGS 0x4000
+#define XCLASS_NOTIFICATION 0x8000
+#define XTYP_ADVSTART 0x1030
+#define XTYP_REQUEST 0x20B0
+#define XTYP_EXECUTE 0x4050
+#define XTYP_POKE 0x4090
+#define XTYP_ADVSTOP 0x8040
+#define XTYP_REGISTER 0x80A2
+#define XTYP_DISCONNECT 0x80C2
+#define XTYP_UNREGISTER 0x80D2
+
+#define TIMEOUT_ASYNC 0xFFFFFFFF
+#define DDE_FACK 0x8000
+#define DDE_FNOTPROCESSED 0x0000
+
+#define DMLERR_NO_ERROR 0
+#define DMLERR_BUSY 0x4001
+#define DMLERR_DLL_NOT_INITIALIZED 0x4003
+#define DMLERR_DLL_USAGE 0x4004
+#define DMLERR_EXECACKTIMEOUT 0x4005
+#define DMLERR_INVALIDPARAMETER 0x4006
+#define DMLERR_NOTPROCESSED 0x4009
+#define DMLERR_NO_CONV_ESTABLISHED 0x400A
+#define DMLERR_SYS_ERROR 0x400F
+
+UINT DdeInitialize(DWORD *instance, PFNCALLBACK callback, DWORD command, DWORD reserved);
+BOOL DdeUninitialize(DWORD instance);
+HSZ DdeCreateStringHandle(DWORD instance, LPCSTR text, std::int16_t codePage);
+BOOL DdeFreeStringHandle(DWORD instance, HSZ hsz);
+HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, CONVCONTEXT *context);
+BOOL DdeDisconnect(HCONV conversation);
+/* `result` receives the DDE_ flags of the partner's answer to a synchronous
+   transaction; it may be null. */
+HDDEDATA DdeClientTransaction(LPVOID data, DWORD size, HCONV conversation, HSZ item, UINT format,
+                              UINT type, DWORD timeout, DWORD *result);
+UINT DdeGetLastError(DWORD instance); /* and clears it */
+
 #endif
