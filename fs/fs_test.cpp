@@ -178,6 +178,12 @@ TEST_F(FsTest, OpenCreatesExclusivelyAndReadOnlyWithoutWritePermission) {
         EXPECT_EQ(
             FsOpen("C:\\new.txt", O_WRONLY | O_CREAT | O_EXCL | O_BINARY, SH_DENYNO, S_IWRITE), -1);
 
+        Write("plain.txt", "keep");
+        EXPECT_EQ(FsOpen("C:\\plain.txt", O_RDWR | O_CREAT | O_EXCL | O_TRUNC | O_BINARY, SH_DENYNO,
+                         S_IWRITE),
+                  -1);
+        EXPECT_EQ(Read("plain.txt"), "keep");
+
         // Plain create or replace gives a normal file, and empties an old one.
         Write("old.txt", "old");
         file = FsOpen("C:\\OLD.TXT", O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, SH_DENYNO,
