@@ -101,7 +101,7 @@ TEST_F(DestinationTest, ExpansionRules) {
         {"C:\\", "C:\\"},
         {"C:/", "C:\\"},
         {"C:\\.", "C:\\"},
-        // bad drive specifications
+        // bad drive letters
         {"1:\\X", "FAIL"},
         {":X", "C:\\WORK\\SUB\\:X"}, // a colon elsewhere is left to DOS to refuse
         // the length: 259 characters fit, 260 do not; only the result counts

@@ -55,7 +55,7 @@ struct DosName {
 // Splits `path`, completes it with the current drive and directory and
 // drops "." and ".." (pure: reads only the lookup's current drive and
 // directories). 0, or kPathNotFound (3) for a network path, a bad drive
-// specification, a bad name, a climb above the root or a path too long.
+// spelling, a bad name, a climb above the root or a path too long.
 std::uint16_t ParseDosPath(std::string_view path, const PathLookup &lookup, DosName &out);
 
 struct ResolvedPath {
