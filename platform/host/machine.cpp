@@ -122,13 +122,17 @@ void PlaceModule(Machine &m, const std::filesystem::path &module) {
         auto relative = canonical.lexically_relative(std::filesystem::weakly_canonical(*root, ec));
         if (relative.empty() || *relative.begin() == "..")
             continue;
-        std::string dos = std::string(1, letter) + ":";
-        for (const auto &part : relative)
-            dos += "\\" + part.string();
+        std::string dos(1, letter);
+        dos += ':';
+        for (const auto &part : relative) {
+            dos += '\\';
+            dos += part.string();
+        }
         m.module_dos_path = dos;
         return;
     }
-    m.module_dos_path = "Z:\\" + canonical.filename().string();
+    m.module_dos_path = "Z:\\";
+    m.module_dos_path += canonical.filename().string();
 }
 
 } // namespace
@@ -176,6 +180,7 @@ void ResetMachine(const MachineConfig &config) {
     PlaceModule(m, module);
     m.resources.load_file(m.module_host_path.string());
     m.registry.load(m.prefix / "registry.reg");
+    m.dde.start(m.prefix / "progman", m.personality.progman_running, &m.transcript);
 
     if (config.load_environment) {
         if (const char *t = std::getenv("WIN16_TRANSCRIPT"); t && *t) {
@@ -185,6 +190,7 @@ void ResetMachine(const MachineConfig &config) {
                 m.transcript.owns_out = true;
             }
         }
+        m.user.load_environment(); // WIN16_SCRIPT, else the person at standard input
     }
 }
 
