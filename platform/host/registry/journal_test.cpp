@@ -1,0 +1,222 @@
+// The registry file as a journal: what a kill at any instant leaves, and
+// what one change costs.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/host/registry/registry.h"
+#include "platform/win16.h"
+#include "tests/unit/machine_fixture.h"
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path &file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::filesystem::path &file, const std::string &text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// Every key below the classes root with its value, one line each.
+void Walk(const host::Registry &reg, const std::string &path, std::string &out) {
+    for (const std::string &name : reg.subkeys(path)) {
+        std::string child = path.empty() ? name : path + "\\" + name;
+        out += child + "=" + *reg.value(child) + "\n";
+        Walk(reg, child, out);
+    }
+}
+
+std::string Snapshot(const host::Registry &reg) {
+    std::string out;
+    Walk(reg, "", out);
+    return out;
+}
+
+std::int32_t Set(host::Registry &reg, const std::string &key, const std::string &value) {
+    return reg.set_value(1, key.c_str(), REG_SZ, value.c_str(), 0);
+}
+
+class JournalTest : public MachineTest {
+  protected:
+    std::filesystem::path File() const { return prefix_ / "registry.reg"; }
+};
+
+// The file is cut at every byte of every record, as a kill in the middle
+// of a write leaves it. Each cut loads, holds every change whose record is
+// whole and at most the one being written, keeps the other roots, and
+// takes further changes that load again.
+TEST_F(JournalTest, ACutAtAnyByteLoadsWithEveryEarlierChange) {
+    WriteAll(File(), "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\X]\r\n\"n\"=dword:00000001\r\n"
+                     "\r\n[HKEY_CLASSES_ROOT\\.gif]\r\n@=\"giffile\"\r\n\r\n");
+    host::Registry reg;
+    reg.load(File());
+
+    auto create = [&reg](const char *path) {
+        std::uint32_t key = 0;
+        ASSERT_EQ(reg.create_key(1, path, &key), ERROR_SUCCESS);
+        ASSERT_EQ(reg.close_key(key), ERROR_SUCCESS);
+    };
+    const std::vector<std::function<void()>> changes = {
+        [&] { ASSERT_EQ(Set(reg, "Viewlark", "Viewlark"), 0); },
+        [&] { create("Viewlark\\installed"); },
+        [&] { ASSERT_EQ(Set(reg, "Viewlark\\installed\\A.DAT", ""), 0); },
+        [&] { ASSERT_EQ(Set(reg, "Viewlark\\shell\\open\\command", "C:\\V.EXE \"%1\""), 0); },
+        [&] { ASSERT_EQ(Set(reg, ".GIF", "Viewlark"), 0); },
+        [&] { ASSERT_EQ(Set(reg, "odd]key", "two\r\nlines"), 0); },
+        [&] { create("deep\\er\\still"); },
+        [&] { ASSERT_EQ(Set(reg, "Viewlark", ""), 0); },
+    };
+    std::vector<std::uintmax_t> sizes = {std::filesystem::file_size(File())};
+    std::vector<std::string> states = {Snapshot(reg)};
+    for (const auto &change : changes) {
+        change();
+        sizes.push_back(std::filesystem::file_size(File()));
+        states.push_back(Snapshot(reg));
+        ASSERT_GT(sizes.back(), sizes[sizes.size() - 2]) << "every change is in the file";
+    }
+    const std::string full = ReadAll(File());
+    const std::filesystem::path cut = prefix_ / "cut.reg";
+
+    for (std::size_t at = sizes.front(); at <= full.size(); ++at) {
+        SCOPED_TRACE("cut at byte " + std::to_string(at));
+        std::size_t whole = 0; // records entirely before the cut
+        while (whole + 1 < sizes.size() && sizes[whole + 1] <= at)
+            ++whole;
+        WriteAll(cut, full.substr(0, at));
+        host::Registry after;
+        after.load(cut);
+        const std::string state = Snapshot(after);
+        if (at == sizes[whole])
+            ASSERT_EQ(state, states[whole]);
+        else
+            ASSERT_TRUE(state == states[whole] || state == states[whole + 1]) << state;
+        ASSERT_NE(ReadAll(cut).find("\"n\"=dword:00000001"), std::string::npos);
+
+        ASSERT_EQ(Set(after, "later", "x"), 0);
+        host::Registry again;
+        again.load(cut);
+        ASSERT_EQ(Snapshot(again), state + "later=x\n");
+    }
+}
+
+// A real kill: a child process makes changes and acknowledges each one
+// after its call returned, until SIGKILL stops it wherever it is.
+TEST_F(JournalTest, AKilledWriterLosesNoAcknowledgedChange) {
+    for (int stop_after : {1, 23, 150}) {
+        SCOPED_TRACE(stop_after);
+        int acks[2];
+        ASSERT_EQ(pipe(acks), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(acks[0]);
+            for (std::int32_t i = 0;; ++i) {
+                std::string key = "Crash" + std::to_string(stop_after) + "\\k" + std::to_string(i);
+                std::string value = "value \"" + std::to_string(i) + "\" \\";
+                if (RegSetValue(HKEY_CLASSES_ROOT, key.c_str(), REG_SZ, value.c_str(), 0) != 0)
+                    _exit(2);
+                if (write(acks[1], &i, sizeof i) != sizeof i)
+                    _exit(3);
+            }
+        }
+        close(acks[1]);
+        std::int32_t last = -1, i = 0;
+        while (last + 1 < stop_after && read(acks[0], &i, sizeof i) == sizeof i)
+            last = i;
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        while (read(acks[0], &i, sizeof i) == sizeof i) // acknowledged before it died
+            last = i;
+        close(acks[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own: " << status;
+
+        host::Registry reg;
+        reg.load(File());
+        const std::string group = "Crash" + std::to_string(stop_after);
+        auto keys = reg.subkeys(group);
+        ASSERT_GE(static_cast<std::int32_t>(keys.size()), last + 1);
+        ASSERT_LE(static_cast<std::int32_t>(keys.size()), last + 2); // and the one in flight
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            ASSERT_EQ(reg.value(group + "\\k" + std::to_string(k)),
+                      "value \"" + std::to_string(k) + "\" \\");
+        EXPECT_FALSE(std::filesystem::exists(prefix_ / "registry.reg.bad"));
+    }
+}
+
+// The cost rule, in bytes: a change writes the same whether the database
+// holds ten keys or ten thousand, and nothing of the file is rewritten.
+TEST_F(JournalTest, AChangeWritesTheSameBytesAtAnySize) {
+    auto bytes_per_change = [this](int keys, std::uintmax_t &growth) {
+        std::string text = "REGEDIT4\r\n\r\n";
+        char name[32];
+        for (int k = 0; k < keys; ++k) {
+            std::snprintf(name, sizeof name, "k%05d", k);
+            text += "[HKEY_CLASSES_ROOT\\Bulk\\" + std::string(name) + "]\r\n@=\"v\"\r\n\r\n";
+        }
+        const std::filesystem::path file = prefix_ / ("size" + std::to_string(keys) + ".reg");
+        WriteAll(file, text);
+        host::Registry reg;
+        reg.load(file);
+        const std::uint64_t before = reg.bytes_written();
+        const std::uintmax_t size = std::filesystem::file_size(file);
+        for (int k = 0; k < 20; ++k) {
+            std::snprintf(name, sizeof name, "Fresh\\n%03d", k);
+            EXPECT_EQ(Set(reg, name, "C:\\VLRK\\VLRK.EXE"), 0);
+        }
+        growth = std::filesystem::file_size(file) - size;
+        return (reg.bytes_written() - before) / 20.0;
+    };
+    std::uintmax_t small_growth = 0, large_growth = 0;
+    const double small = bytes_per_change(10, small_growth);
+    const double large = bytes_per_change(10000, large_growth);
+    EXPECT_EQ(small, large);
+    EXPECT_EQ(small_growth, large_growth);
+    EXPECT_EQ(static_cast<double>(large_growth), large * 20); // appended, not rewritten
+    EXPECT_LT(large, 100.0);
+}
+
+// What changes nothing writes nothing.
+TEST_F(JournalTest, NoChangeNoWrite) {
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "a\\b", REG_SZ, "v", 0), 0);
+    auto &reg = host::machine().registry;
+    const std::uint64_t before = reg.bytes_written();
+    HKEY key = 0;
+    ASSERT_EQ(RegCreateKey(HKEY_CLASSES_ROOT, "A\\B", &key), 0);
+    ASSERT_EQ(RegSetValue(key, nullptr, REG_SZ, "v", 0), 0);
+    ASSERT_EQ(RegCloseKey(key), 0);
+    EXPECT_EQ(reg.bytes_written(), before);
+}
+
+// The journal is folded into the file at shutdown and again at the next
+// load; a second compaction has nothing to do.
+TEST_F(JournalTest, CompactionFoldsTheJournal) {
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Viewlark", REG_SZ, std::to_string(k).c_str(), 0),
+                  0);
+    const std::string expected = "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Viewlark]\r\n@=\"2\"\r\n\r\n";
+    EXPECT_NE(ReadAll(File()), expected);
+    host::ShutdownMachine();
+    EXPECT_EQ(ReadAll(File()), expected);
+    const std::uint64_t written = host::machine().registry.bytes_written();
+    host::machine().registry.compact();
+    EXPECT_EQ(host::machine().registry.bytes_written(), written);
+    EXPECT_FALSE(std::filesystem::exists(prefix_ / "registry.reg.tmp"));
+
+    // A journal left by a killed run is folded in when the next one loads it.
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Viewlark", REG_SZ, "3", 0), 0);
+    Boot();
+    EXPECT_EQ(ReadAll(File()), "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Viewlark]\r\n@=\"3\"\r\n\r\n");
+}
+
+} // namespace
