@@ -56,8 +56,11 @@ class Registry {
 
     // ---- the file ----
     // Replaces the tree by the file's contents (an absent file is an empty
-    // database) and compacts it. A file that is not a REGEDIT4 file is kept
-    // aside as `file` + ".bad", never overwritten. Open handles are dropped.
+    // database, made on disk with the first change) and compacts it. A file
+    // that is not a REGEDIT4 file is kept aside as `file` + ".bad", never
+    // overwritten; one that cannot be read or set aside makes every change
+    // fail with ERROR_CANTWRITE. An empty path gives a database in memory
+    // only. Open handles are dropped.
     void load(const std::filesystem::path &file);
     // Rewrites the file as the compacted tree when the journal has grown
     // since; safe to call any number of times.
