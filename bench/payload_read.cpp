@@ -6,6 +6,8 @@
 // does, and the same stream with one inflate call into one large buffer; both
 // several times, keeping the best time of each. Prints both and the ratio
 // (zlib's time over the reader's: 1.0 means no cost for the small requests).
+// A third figure, zlib alone in 2,048-byte outputs, separates what small
+// outputs cost zlib itself from what the reader adds on top.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -58,6 +60,27 @@ bool InflateWhole(const std::vector<std::byte> &payload, std::vector<std::byte> 
     int result = inflate(&stream, Z_FINISH);
     inflateEnd(&stream);
     return result == Z_STREAM_END && stream.avail_out == 0;
+}
+
+// zlib alone in the reader's request size: what small outputs cost zlib itself
+// (the sliding window kept up to date, the slow path near each output's end).
+bool InflateInRequests(const std::vector<std::byte> &payload, std::vector<std::byte> &out) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<std::byte *>(payload.data() + 4));
+    stream.avail_in = LengthOf(payload);
+    int result;
+    do {
+        std::size_t at = stream.total_out;
+        stream.next_out = reinterpret_cast<Bytef *>(out.data() + at);
+        stream.avail_out = static_cast<uInt>(std::min<std::size_t>(kRequest, out.size() - at));
+        result = inflate(&stream, Z_PARTIAL_FLUSH);
+    } while (result == Z_OK && stream.total_out < out.size());
+    if (result == Z_OK)
+        result = inflate(&stream, Z_PARTIAL_FLUSH);
+    inflateEnd(&stream);
+    return result == Z_STREAM_END && stream.total_out == out.size();
 }
 
 // The reader: every byte after the archive header, 2,048 at a time.
@@ -118,34 +141,43 @@ int main(int argc, char **argv) {
     entry.data = payload;
     host::machine().resources.load_image(host::WriteResImage(std::span(&entry, 1)));
 
-    std::vector<std::byte> whole(size), read(size - 6);
+    std::vector<std::byte> whole(size), pieces(size), read(size - 6);
     Clock::duration best_zlib = Clock::duration::max(), best_reader = Clock::duration::max();
+    Clock::duration best_pieces = Clock::duration::max();
     for (int round = 0; round < kRounds; ++round) {
         auto t0 = Clock::now();
         bool zlib_ok = InflateWhole(payload, whole);
         auto t1 = Clock::now();
         bool reader_ok = ReadThrough(read);
         auto t2 = Clock::now();
-        if (!zlib_ok || !reader_ok) {
+        bool pieces_ok = InflateInRequests(payload, pieces);
+        auto t3 = Clock::now();
+        if (!zlib_ok || !reader_ok || !pieces_ok) {
             std::fprintf(stderr, "bench_payload_read: a pass failed\n");
             return 1;
         }
         best_zlib = std::min(best_zlib, t1 - t0);
         best_reader = std::min(best_reader, t2 - t1);
+        best_pieces = std::min(best_pieces, t3 - t2);
     }
-    if (std::memcmp(whole.data() + 6, read.data(), read.size()) != 0) {
+    if (std::memcmp(whole.data() + 6, read.data(), read.size()) != 0 || whole != pieces) {
         std::fprintf(stderr, "bench_payload_read: the reader's bytes differ from zlib's\n");
         return 1;
     }
 
     double zlib_s = Seconds(best_zlib), reader_s = Seconds(best_reader);
+    double pieces_s = Seconds(best_pieces);
     std::printf("payload %s: %u compressed, %zu decompressed bytes\n", path.c_str(),
                 LengthOf(payload), size);
     std::printf("ReadPayload, %u-byte requests: %8.3f ms  (%.1f MB/s)\n", kRequest, reader_s * 1e3,
                 size / reader_s / 1e6);
-    std::printf("zlib, one buffer:              %8.3f ms  (%.1f MB/s)\n", zlib_s * 1e3,
+    std::printf("zlib, one buffer:                %8.3f ms  (%.1f MB/s)\n", zlib_s * 1e3,
                 size / zlib_s / 1e6);
-    std::printf("ratio (zlib time / ReadPayload time): %.2f\n", zlib_s / reader_s);
+    std::printf("zlib, %u-byte outputs:         %8.3f ms  (%.1f MB/s)\n", kRequest, pieces_s * 1e3,
+                size / pieces_s / 1e6);
+    std::printf("ratio (zlib one buffer / ReadPayload): %.2f\n", zlib_s / reader_s);
+    std::printf("ratio (zlib %u-byte outputs / ReadPayload): %.2f\n", kRequest,
+                pieces_s / reader_s);
 
     host::ShutdownMachine();
     std::error_code ec;

@@ -18,7 +18,8 @@ using host::machine;
 
 Bytes B(std::string_view text) {
     Bytes out(text.size());
-    std::memcpy(out.data(), text.data(), text.size());
+    if (!text.empty())
+        std::memcpy(out.data(), text.data(), text.size());
     return out;
 }
 
@@ -76,6 +77,8 @@ class PayloadTest : public MachineTest {
     static std::string Report(const std::string &text) {
         return "message \"Error\" " + host::Quote(text);
     }
+    // The user's answer to the failure report to come.
+    static void AnswerOk() { machine().user.script("ok\n"); }
     std::size_t HeldBlocks() const { return machine().kernel.blocks.size(); }
     // Every byte after the archive header, in requests of `request` bytes.
     Bytes ReadRest(WORD request) {
@@ -180,6 +183,7 @@ TEST_F(PayloadTest, BadResourcesAreReportedAndReleased) {
         SCOPED_TRACE(c.what);
         Boot();
         Install(c.payload);
+        AnswerOk();
         EXPECT_EQ(OpenPayload(), -1);
         EXPECT_EQ(Reports(), std::vector<std::string>{Report(c.says)});
         ClosePayload();
@@ -196,6 +200,7 @@ TEST_F(PayloadTest, NoPayloadResourceIsDataNotFound) {
     Bytes data = vlrkpack::CompressPayload(Archive({{"A", B("x")}}));
     other.data = data;
     machine().resources.load_image(host::WriteResImage(std::span(&other, 1)));
+    AnswerOk();
     EXPECT_EQ(OpenPayload(), -1);
     EXPECT_EQ(Reports(),
               std::vector<std::string>{Report("Installation data not found. (Executable is "
@@ -211,6 +216,7 @@ TEST_F(PayloadTest, StagingBufferFailureIsNoMemAndCloseReleasesTheResource) {
         SCOPED_TRACE(lock ? "lock fails" : "allocation fails");
         machine().transcript.lines.clear();
         (lock ? machine().kernel.fail_lock_after : machine().kernel.fail_alloc_after) = 1;
+        AnswerOk();
         EXPECT_EQ(OpenPayload(), -1);
         EXPECT_EQ(Reports(),
                   std::vector<std::string>{Report("Not enough memory to complete installation.")});
@@ -327,8 +333,9 @@ TEST_F(PayloadTest, ReadEntryHeaderFailsOnShortOrBadHeaders) {
         EXPECT_EQ(ReadEntryHeader(&entry), c.result);
         // Whatever happened, the name ends inside its field.
         EXPECT_NE(std::memchr(entry.Name, 0, sizeof entry.Name), nullptr);
-        if (c.name)
+        if (c.name) {
             EXPECT_STREQ(entry.Name, c.name);
+        }
         EXPECT_TRUE(Reports().empty()); // the copy reports, not the reader
         ClosePayload();
     }

@@ -126,7 +126,8 @@ void Put32(Bytes &out, std::uint32_t v) {
     Put16(out, v >> 16);
 }
 void PutText(Bytes &out, std::string_view text) {
-    out.insert(out.end(), text.begin(), text.end());
+    for (char c : text)
+        out.push_back(static_cast<std::uint8_t>(c));
 }
 
 Bytes Text(std::string_view seed, std::string_view heading, std::size_t bytes) {

@@ -18,7 +18,8 @@ using Bytes = std::vector<std::byte>;
 
 Bytes B(std::string_view text) {
     Bytes out(text.size());
-    std::memcpy(out.data(), text.data(), text.size());
+    if (!text.empty())
+        std::memcpy(out.data(), text.data(), text.size());
     return out;
 }
 
