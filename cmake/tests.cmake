@@ -11,6 +11,7 @@ file(GLOB_RECURSE UNIT_TEST_SOURCES CONFIGURE_DEPENDS
 list(FILTER VLRKPACK_SOURCES EXCLUDE REGEX "/main\\.cpp$")
 add_executable(unit_tests ${UNIT_TEST_SOURCES} ${VLRKPACK_SOURCES})
 target_link_libraries(unit_tests PRIVATE vlrk_installer win16_host ZLIB::ZLIB GTest::gtest GTest::gtest_main)
+add_dependencies(unit_tests vlrk_resources) # tests read the built dialog templates
 target_compile_definitions(unit_tests PRIVATE
   VLRK_BUILD_DIR="${CMAKE_BINARY_DIR}" VLRK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 include(GoogleTest)

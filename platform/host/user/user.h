@@ -1,8 +1,309 @@
 // user.h -- USER and GDI state of the emulated machine: the dialog manager.
+//
+// The dialog manager knows nothing of how windows are shown. It keeps every
+// window (dialogs, message boxes and their controls) in a table of 16-bit
+// handles, runs the modal loops, delivers the messages a dialog procedure
+// relies on and keeps what GDI drew on each window in a character-cell
+// canvas. A front end (a script, a line-by-line prompt) plays the user.
+//
+// Geometry: one pixel is one dialog unit. GetClientRect of a control is
+// {0, 0, cx, cy} of its template; a canvas cell is 4 x 8 pixels, and a cell
+// belongs to a rectangle when its centre (4c + 2, 8r + 4) lies inside it.
+//
+// Transcript: `dialog N "caption"` when a dialog becomes visible (after
+// WM_INITDIALOG, unless the procedure ended it there: such a dialog is never
+// shown, as on Windows), `end N result` whenever DialogBox returns for a
+// dialog it created (shown or not), `message "caption" "text"` when a message
+// box appears.
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win16.h"
 
 namespace host {
 
-struct User {};
+// ---- GDI ----
+
+struct Cell {
+    char ch = ' ';
+    COLORREF text = RGB(0, 0, 0);
+    COLORREF background = RGB(255, 255, 255);
+    bool inverted = false; // InvertRect: what is shown is the complement
+    COLORREF shown_text() const { return inverted ? ~text & 0xFFFFFF : text; }
+    COLORREF shown_background() const { return inverted ? ~background & 0xFFFFFF : background; }
+};
+
+// What GDI drew on one window, one cell per 4 x 8 pixels.
+struct Canvas {
+    int columns = 0;
+    int rows = 0;
+    std::vector<Cell> cells;
+
+    // The cells whose centres lie inside a window of cx x cy pixels, at least one.
+    void resize(int cx, int cy);
+    Cell *at(int column, int row);
+    const Cell *at(int column, int row) const;
+    std::string row_text(int row) const;     // the characters of one row
+    std::string inverted_row(int row) const; // '#' for an inverted cell, '.' otherwise
+    std::string text() const;                // rows without trailing blanks, joined by '\n'
+};
+
+enum class GdiKind : std::uint8_t { Brush, Font, Dc };
+
+struct GdiObject {
+    GdiKind kind = GdiKind::Brush;
+    bool stock = false;
+    COLORREF colour = 0; // brush
+    LOGFONT font{};      // font
+    // device context
+    HWND window = 0;
+    COLORREF bk_colour = RGB(255, 255, 255);
+    COLORREF text_colour = RGB(0, 0, 0);
+};
+
+// ---- windows ----
+
+enum class ControlKind : std::uint8_t {
+    Dialog, // a dialog or a message box: a top-level window
+    Static,
+    Icon,
+    Edit,
+    PushButton,
+    CheckBox,
+    RadioButton,
+    GroupBox,
+    Other,
+};
+
+struct Window {
+    HWND handle = 0;
+    HWND parent = 0; // the dialog of a control; 0 for a dialog
+    std::int16_t id = -1;
+    ControlKind kind = ControlKind::Other;
+    std::string class_name; // of a control of an unknown class
+    std::uint32_t style = 0;
+    std::uint32_t ex_style = 0;
+    std::int16_t x = 0, y = 0, cx = 0, cy = 0;
+    std::string text; // caption of a dialog, text of a control
+    bool visible = true;
+    bool enabled = true;
+    HFONT font = 0;         // WM_SETFONT; 0: the system font
+    std::uint16_t icon = 0; // icon static: the icon resource number
+
+    UINT check = BST_UNCHECKED; // check boxes and radio buttons
+
+    // edit controls; offsets into text, sel_start <= sel_end
+    std::uint16_t sel_start = 0;
+    std::uint16_t sel_end = 0;
+    std::uint16_t caret = 0;
+    bool read_only = false;
+    std::int32_t first_line = 0;   // first visible display line
+    std::int32_t first_column = 0; // first visible column (single-line edits)
+
+    // what painting resolved and drew
+    Canvas canvas;
+    bool dirty = true;
+    COLORREF background = RGB(255, 255, 255);
+    COLORREF text_background = RGB(255, 255, 255);
+    COLORREF text_colour = RGB(0, 0, 0);
+
+    // dialogs and message boxes
+    std::vector<HWND> controls; // in template order
+    DLGPROC proc = nullptr;
+    bool message_box = false;
+    std::string resource; // the template's number or name, as the transcript writes it
+    std::optional<std::uint16_t> resource_number;
+    HWND focus = 0;
+    std::int16_t default_id = IDOK; // the first default push button of the template
+    HFONT dialog_font = 0;          // made from the template's font, owned
+    bool ended = false;
+    std::int16_t result = 0;
+};
+
+// ---- the user: actions of the script language ----
+
+enum class Key : std::uint8_t { Enter, Escape, Tab, Space, Up, Down };
+
+struct Action {
+    enum class Verb : std::uint8_t {
+        Click,
+        Type,
+        Select,
+        Check,
+        Uncheck,
+        Key,
+        Close,
+        Ok,
+        ExpectDialog,
+        ExpectMessage,
+        ExpectText,
+        ExpectChecked,
+        ExpectUnchecked,
+        ExpectHidden,
+        ExpectFocus,
+    };
+    Verb verb = Verb::Close;
+    std::int32_t id = 0; // control id, or the dialog number of `expect dialog`
+    std::string text;
+    std::uint16_t start = 0, end = 0;
+    host::Key key = host::Key::Enter;
+    std::string line;  // as written, for diagnostics
+    std::string where; // "script line 4", for diagnostics
+};
+
+// One line of the script language: an action, nothing (blank or comment), or
+// an error.
+struct ParsedLine {
+    std::optional<Action> action;
+    std::string error;
+};
+ParsedLine ParseAction(std::string_view line);
+
+struct UserInput {
+    enum class Kind : std::uint8_t { Act, Timeout, Ended };
+    Kind kind = Kind::Ended;
+    Action action;
+};
+
+// Plays the user of the window on top.
+class FrontEnd {
+  public:
+    virtual ~FrontEnd() = default;
+    // The next action for window `top`; when `wait_ms` is set a timer is due
+    // by then, and the front end returns Timeout rather than wait longer.
+    virtual UserInput next(HWND top, std::optional<std::uint32_t> wait_ms) = 0;
+    // Scripts end the process on a failed action; a person is told and tries again.
+    virtual bool failures_are_fatal() const = 0;
+    virtual void report(std::string_view /*diagnostic*/) {}
+    virtual std::string_view input_name() const = 0; // "script", "input"
+};
+
+struct Timer {
+    HWND window = 0;
+    UINT id = 0;        // what SetTimer returned, carried by WM_TIMER
+    UINT requested = 0; // the id SetTimer was asked for
+    UINT interval = 0;
+    TIMERPROC proc = nullptr;
+    DWORD due = 0;
+    bool fired = false; // has ticked at least once
+    std::uint64_t serial = 0;
+};
+
+struct User {
+    User();
+    ~User();
+    User(const User &) = delete;
+    User &operator=(const User &) = delete;
+
+    std::map<HWND, Window> windows;
+    std::map<HANDLE, GdiObject> gdi;
+    std::vector<Timer> timers;
+    std::vector<HWND> modal; // running modal loops, the window on top last
+
+    // ---- test hooks ----
+    // Run once each time a modal loop waits for the user, before the front end acts.
+    std::function<void()> on_idle;
+    // A timer that has never ticked is waited for before the user acts: a
+    // window that just started its timer is still busy (the copy dialog).
+    // On a replaced clock (kernel.clock) such a timer ticks at once.
+    bool wait_for_fresh_timers = true;
+    // The Nth SetTimer / CreateFontIndirect from now fails (1 = the next).
+    long fail_timer_after = 0;
+    long fail_font_after = 0;
+
+    // Hands in lines of the script language, as if WIN16_SCRIPT held them
+    // after what was handed in before. A malformed line ends the process (3).
+    void script(std::string_view lines);
+    void load_script_file(const std::string &path);
+    // WIN16_SCRIPT if set; otherwise the person at standard input.
+    void load_environment();
+    std::size_t script_left() const { return script_queue_.size(); }
+    // Plays the user with this front end from now on (a test's line front end on a pipe).
+    void use_front_end(std::unique_ptr<FrontEnd> front_end) { front_end_ = std::move(front_end); }
+    std::optional<Action> take_script_action();
+
+    HWND top() const { return modal.empty() ? 0 : modal.back(); }
+    Window *window(HWND handle);
+    const Window *window(HWND handle) const;
+    Window *control(HWND dialog, std::int16_t id);
+    const Window *control(HWND dialog, std::int16_t id) const;
+    const Window *top_control(std::int16_t id) const { return control(top(), id); }
+    std::size_t count_gdi(GdiKind kind, bool stock = false) const;
+
+    // Performs one action on the window on top; an empty string, or what went wrong.
+    std::string perform(const Action &action);
+
+    // ---- the dialog manager, for the API functions ----
+    HANDLE new_handle();
+    HANDLE stock_object(std::int16_t object) const;
+    GdiObject *gdi_object(HANDLE handle, GdiKind kind);
+    Window *dialog_of(HWND handle); // the dialog itself, or the dialog of a control
+
+    std::int16_t dialog_box(LPCSTR template_name, DLGPROC proc);
+    std::int16_t message_box(LPCSTR text, LPCSTR caption);
+    void end_dialog(HWND dialog, std::int16_t result);
+    LRESULT send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT send_to_dialog(Window &dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT send_to_control(Window &control, UINT message, WPARAM wParam, LPARAM lParam);
+    void set_text(Window &window, std::string_view text);
+    HWND set_focus(HWND window, bool by_dialog_manager);
+    void set_check(Window &button, UINT check);
+
+    // the user's input on the window on top
+    void click(Window &dialog, Window &control);
+    void press_key(Window &dialog, Key key);
+    void type_text(Window &dialog, Window &edit, std::string_view text);
+    void select_text(Window &dialog, Window &edit, std::uint16_t start, std::uint16_t end);
+
+    void paint_all();
+    void paint(Window &window);
+
+    UINT set_timer(HWND window, UINT id, UINT milliseconds, TIMERPROC proc);
+    BOOL kill_timer(HWND window, UINT id);
+    bool fire_due_timer();
+    bool wait_for_fresh_timer();
+    std::optional<std::uint32_t> ms_until_timer() const;
+
+    // A one-line diagnostic on standard error and exit status 3.
+    [[noreturn]] static void Fail(std::string_view message);
+    std::string describe(HWND window) const; // `dialog 200 "caption"`, `message box "Error"`
+
+  private:
+    std::int16_t run_modal(HWND dialog);
+    void destroy(HWND dialog);
+    FrontEnd &front_end();
+
+    std::uint16_t next_handle_ = 0x0200;
+    std::uint64_t next_timer_serial_ = 1;
+    std::array<HANDLE, 17> stock_{};
+    std::deque<Action> script_queue_;
+    int script_lines_ = 0;
+    bool script_mode_ = false;
+    bool interactive_ = false;
+    std::unique_ptr<FrontEnd> front_end_;
+};
+
+// The text layout of an edit control: display lines as offsets into the text.
+struct EditLine {
+    std::size_t start = 0; // first character
+    std::size_t end = 0;   // behind the last character shown
+    std::size_t next = 0;  // first character of the next line
+};
+std::vector<EditLine> LayoutEdit(const Window &edit);
+int EditTextColumns(const Window &edit); // columns of text an edit shows
+
+// The line front end: the window on top as text, and a prompt for actions.
+std::unique_ptr<FrontEnd> MakeLineFrontEnd(User &user, int fd, bool terminal);
+std::string DescribeWindow(const User &user, HWND window);
 
 } // namespace host

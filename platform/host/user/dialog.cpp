@@ -1,0 +1,337 @@
+// dialog.cpp -- DialogBox, EndDialog and MessageBox: building windows from
+// templates, WM_INITDIALOG and its focus rule, and the modal loop.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/machine.h"
+#include "platform/host/user/controls.h"
+
+namespace host {
+
+namespace {
+
+constexpr std::uint16_t kRtDialog = 5;
+
+// A template name as FindResource takes it: an integer, "#200", or a name.
+ResId DialogName(LPCSTR name) {
+    if (IS_INTRESOURCE(name))
+        return ResId{true, static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(name)), {}};
+    if (name[0] == '#')
+        return ResId{true, static_cast<std::uint16_t>(std::strtoul(name + 1, nullptr, 10)), {}};
+    ResId id{false, 0, {}};
+    for (const char *c = name; *c; ++c)
+        id.name += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    return id;
+}
+
+ControlKind KindOf(const ItemTemplate &item) {
+    std::uint16_t atom = item.window_class.ordinal.value_or(0);
+    std::string name = item.window_class.text;
+    for (char &c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (atom == 0x0080 || name == "button") {
+        switch (item.style & style::kButtonTypeMask) {
+        case style::kPushButton:
+        case style::kDefPushButton:
+            return ControlKind::PushButton;
+        case style::kCheckBox:
+        case style::kAutoCheckBox:
+        case style::k3State:
+        case style::kAuto3State:
+            return ControlKind::CheckBox;
+        case style::kRadioButton:
+        case style::kAutoRadioButton:
+            return ControlKind::RadioButton;
+        case style::kGroupBox:
+            return ControlKind::GroupBox;
+        default:
+            return ControlKind::Other;
+        }
+    }
+    if (atom == 0x0081 || name == "edit")
+        return ControlKind::Edit;
+    if (atom == 0x0082 || name == "static")
+        return (item.style & style::kStaticTypeMask) == style::kIcon ? ControlKind::Icon
+                                                                     : ControlKind::Static;
+    return ControlKind::Other;
+}
+
+BOOL CALLBACK MessageBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG)
+        return TRUE;
+    if (message == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) {
+        EndDialog(box, IDOK); // an OK-only box answers OK however it is closed
+        return TRUE;
+    }
+    return FALSE;
+}
+
+HWND FirstTabStop(const User &user, const Window &dialog) {
+    for (HWND h : dialog.controls) {
+        const Window *c = user.window(h);
+        if (c && (c->style & style::kTabStop) && c->visible && c->enabled)
+            return h;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::int16_t User::dialog_box(LPCSTR template_name, DLGPROC proc) {
+    if (!template_name)
+        return -1;
+    ResId name = DialogName(template_name);
+    const ResEntry *entry = machine().resources.find(ResId{true, kRtDialog, {}}, name);
+    if (!entry)
+        return -1;
+    auto parsed = ParseDialogTemplate(entry->data);
+    if (!parsed)
+        return -1;
+    const DialogTemplate &t = *parsed;
+    HWND handle = new_handle();
+    if (handle == 0)
+        return -1;
+
+    Window &dialog = windows[handle];
+    dialog.handle = handle;
+    dialog.kind = ControlKind::Dialog;
+    dialog.style = t.style;
+    dialog.ex_style = t.ex_style;
+    dialog.x = t.x;
+    dialog.y = t.y;
+    dialog.cx = t.cx;
+    dialog.cy = t.cy;
+    dialog.text = t.title;
+    dialog.proc = proc;
+    dialog.visible = false; // until WM_INITDIALOG is done
+    if (name.is_int)
+        dialog.resource_number = name.id;
+    dialog.resource = name.is_int ? std::to_string(name.id) : name.name;
+    dialog.canvas.resize(t.cx, t.cy);
+    modal.push_back(handle);
+
+    if (t.has_font) {
+        if (HANDLE font = new_handle()) {
+            GdiObject o;
+            o.kind = GdiKind::Font;
+            o.font.lfHeight = static_cast<std::int16_t>(-t.point_size);
+            o.font.lfWeight = FW_NORMAL;
+            std::snprintf(o.font.lfFaceName, sizeof o.font.lfFaceName, "%s", t.face.c_str());
+            gdi.emplace(font, o);
+            dialog.dialog_font = font;
+        }
+        // The dialog hears of its font before its controls exist.
+        send_to_dialog(dialog, WM_SETFONT, dialog.dialog_font, 0);
+    }
+    bool default_seen = false;
+    for (const ItemTemplate &item : t.items) {
+        HWND h = new_handle();
+        if (h == 0)
+            break;
+        Window &c = windows[h];
+        c.handle = h;
+        c.parent = handle;
+        c.id = item.id;
+        c.kind = KindOf(item);
+        c.class_name = item.window_class.text;
+        c.style = item.style;
+        c.ex_style = item.ex_style;
+        c.x = item.x;
+        c.y = item.y;
+        c.cx = item.cx;
+        c.cy = item.cy;
+        if (item.title.ordinal)
+            c.icon = *item.title.ordinal;
+        else
+            c.text.assign(item.title.text.substr(0, std::min(item.title.text.size(), kTextLimit)));
+        c.visible = (item.style & style::kVisible) != 0;
+        c.enabled = (item.style & style::kDisabled) == 0;
+        c.read_only = c.kind == ControlKind::Edit && (item.style & style::kReadOnly) != 0;
+        c.font = dialog.dialog_font;
+        c.canvas.resize(item.cx, item.cy);
+        if (!default_seen && c.kind == ControlKind::PushButton &&
+            ButtonType(c) == style::kDefPushButton) {
+            dialog.default_id = c.id;
+            default_seen = true;
+        }
+        dialog.controls.push_back(h);
+    }
+
+    BOOL focus_first =
+        static_cast<BOOL>(send_to_dialog(dialog, WM_INITDIALOG, FirstTabStop(*this, dialog), 0));
+    if (focus_first && !dialog.ended)
+        if (HWND first = FirstTabStop(*this, dialog))
+            set_focus(first, true);
+    if (!dialog.ended) {
+        dialog.visible = true;
+        dialog.dirty = true;
+        for (HWND h : dialog.controls)
+            window(h)->dirty = true;
+        machine().transcript.event("dialog " + dialog.resource + " " + Quote(dialog.text));
+        run_modal(handle);
+    }
+    std::int16_t result = dialog.result;
+    std::string resource = dialog.resource;
+    destroy(handle);
+    machine().transcript.event("end " + resource + " " + std::to_string(result));
+    return result;
+}
+
+std::int16_t User::message_box(LPCSTR text, LPCSTR caption) {
+    HWND handle = new_handle();
+    HWND text_handle = new_handle();
+    HWND ok_handle = new_handle();
+    if (!handle || !text_handle || !ok_handle)
+        return 0;
+    std::string message = text ? text : "";
+    // Size the box to its text: at most 60 columns, a row per line and then some.
+    std::size_t longest = 0, rows = 0;
+    for (std::size_t p = 0;;) {
+        std::size_t nl = message.find('\n', p);
+        std::size_t length = (nl == std::string::npos ? message.size() : nl) - p;
+        longest = std::max(longest, std::min<std::size_t>(length, 60));
+        rows += 1 + length / 60;
+        if (nl == std::string::npos)
+            break;
+        p = nl + 1;
+    }
+    int columns = static_cast<int>(std::max<std::size_t>(longest, 20));
+    int text_rows = static_cast<int>(std::min<std::size_t>(rows + 2, 200));
+
+    Window &box = windows[handle];
+    box.handle = handle;
+    box.kind = ControlKind::Dialog;
+    box.message_box = true;
+    box.style = 0x10C80080; // WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME
+    box.text = caption ? caption : "Error";
+    box.proc = MessageBoxProc;
+    box.visible = false;
+    box.cx = static_cast<std::int16_t>(4 * (columns + 4));
+    box.cy = static_cast<std::int16_t>(8 * (text_rows + 4));
+    box.resource = "message";
+    box.canvas.resize(box.cx, box.cy);
+
+    Window &label = windows[text_handle];
+    label.handle = text_handle;
+    label.parent = handle;
+    label.id = -1;
+    label.kind = ControlKind::Static;
+    label.style = style::kVisible | style::kLeft;
+    label.x = 8;
+    label.y = 8;
+    label.cx = static_cast<std::int16_t>(4 * columns);
+    label.cy = static_cast<std::int16_t>(8 * text_rows);
+    label.text = message.substr(0, std::min(message.size(), kTextLimit));
+    label.canvas.resize(label.cx, label.cy);
+
+    Window &ok = windows[ok_handle];
+    ok.handle = ok_handle;
+    ok.parent = handle;
+    ok.id = IDOK;
+    ok.kind = ControlKind::PushButton;
+    ok.style = style::kVisible | style::kTabStop | style::kDefPushButton;
+    ok.text = "OK";
+    ok.cx = 40;
+    ok.cy = 14;
+    ok.x = static_cast<std::int16_t>((box.cx - ok.cx) / 2);
+    ok.y = static_cast<std::int16_t>(box.cy - 22);
+    ok.canvas.resize(ok.cx, ok.cy);
+    box.controls = {text_handle, ok_handle};
+    box.default_id = IDOK;
+    modal.push_back(handle);
+
+    if (send_to_dialog(box, WM_INITDIALOG, ok_handle, 0) && !box.ended)
+        set_focus(ok_handle, true);
+    if (!box.ended) {
+        box.visible = true;
+        machine().transcript.event("message " + Quote(box.text) + " " + Quote(message));
+        run_modal(handle);
+    }
+    destroy(handle);
+    return IDOK;
+}
+
+void User::end_dialog(HWND handle, std::int16_t result) {
+    Window *w = window(handle);
+    if (!w || w->kind != ControlKind::Dialog ||
+        std::find(modal.begin(), modal.end(), handle) == modal.end())
+        return;
+    w->ended = true;
+    w->result = result;
+}
+
+void User::destroy(HWND handle) {
+    Window *dialog = window(handle);
+    if (!dialog)
+        return;
+    std::vector<HWND> gone = dialog->controls;
+    gone.push_back(handle);
+    // Windows kill the timers of a window that goes away.
+    std::erase_if(timers, [&](const Timer &t) {
+        return std::find(gone.begin(), gone.end(), t.window) != gone.end();
+    });
+    if (dialog->dialog_font)
+        gdi.erase(dialog->dialog_font);
+    for (HWND h : gone)
+        windows.erase(h);
+    std::erase(modal, handle);
+}
+
+std::int16_t User::run_modal(HWND handle) {
+    bool idle_hook_ran = false;
+    for (;;) {
+        Window *dialog = window(handle);
+        if (!dialog || dialog->ended)
+            break;
+        paint_all();
+        if (dialog->ended)
+            break;
+        if (fire_due_timer())
+            continue;
+        if (wait_for_fresh_timers && wait_for_fresh_timer())
+            continue;
+        // Idle: the window waits for the user.
+        if (on_idle && !idle_hook_ran) {
+            idle_hook_ran = true;
+            auto hook = on_idle; // the hook may replace itself
+            hook();
+            continue;
+        }
+        idle_hook_ran = false;
+        FrontEnd &user = front_end();
+        UserInput input = user.next(handle, ms_until_timer());
+        if (input.kind == UserInput::Kind::Timeout)
+            continue;
+        if (input.kind == UserInput::Kind::Ended)
+            Fail(std::string(user.input_name()) + " ended while " + describe(handle) +
+                 " waits for the user");
+        std::string error = perform(input.action);
+        if (error.empty())
+            continue;
+        std::string diagnostic = input.action.where + " (" + input.action.line + "): " + error;
+        if (user.failures_are_fatal())
+            Fail(diagnostic);
+        user.report(diagnostic);
+    }
+    Window *dialog = window(handle);
+    return dialog ? dialog->result : 0;
+}
+
+} // namespace host
+
+using host::machine;
+
+std::int16_t DialogBox(HINSTANCE, LPCSTR templateName, HWND, DLGPROC dialogProc) {
+    return machine().user.dialog_box(templateName, dialogProc);
+}
+
+void EndDialog(HWND dialog, std::int16_t result) {
+    machine().user.end_dialog(dialog, result);
+}
+
+std::int16_t MessageBox(HWND, LPCSTR text, LPCSTR caption, UINT) {
+    return machine().user.message_box(text, caption);
+}

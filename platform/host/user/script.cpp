@@ -1,0 +1,87 @@
+// script.cpp -- the script front end (WIN16_SCRIPT, or lines a test hands
+// in) and the choice of front end.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "platform/host/machine.h"
+
+namespace host {
+
+namespace {
+
+class ScriptFrontEnd : public FrontEnd {
+  public:
+    explicit ScriptFrontEnd(User &user) : user_(user) {}
+    UserInput next(HWND, std::optional<std::uint32_t>) override {
+        auto action = user_.take_script_action();
+        if (!action)
+            return UserInput{UserInput::Kind::Ended, {}};
+        return UserInput{UserInput::Kind::Act, std::move(*action)};
+    }
+    bool failures_are_fatal() const override { return true; }
+    std::string_view input_name() const override { return "script"; }
+
+  private:
+    User &user_;
+};
+
+} // namespace
+
+void User::script(std::string_view lines) {
+    script_mode_ = true;
+    while (!lines.empty()) {
+        std::size_t nl = lines.find('\n');
+        std::string_view line = lines.substr(0, nl);
+        lines.remove_prefix(nl == std::string_view::npos ? lines.size() : nl + 1);
+        ++script_lines_;
+        std::string where = "script line " + std::to_string(script_lines_);
+        ParsedLine parsed = ParseAction(line);
+        if (!parsed.error.empty())
+            Fail(where + " (" + std::string(line) + "): " + parsed.error);
+        if (parsed.action) {
+            parsed.action->where = where;
+            script_queue_.push_back(std::move(*parsed.action));
+        }
+    }
+}
+
+std::optional<Action> User::take_script_action() {
+    if (script_queue_.empty())
+        return std::nullopt;
+    Action a = std::move(script_queue_.front());
+    script_queue_.pop_front();
+    return a;
+}
+
+void User::load_script_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        Fail("cannot read the script " + path + ": " + std::strerror(errno));
+    std::ostringstream text;
+    text << in.rdbuf();
+    script(text.str());
+}
+
+void User::load_environment() {
+    interactive_ = true;
+    if (const char *path = std::getenv("WIN16_SCRIPT"); path && *path)
+        load_script_file(path);
+}
+
+FrontEnd &User::front_end() {
+    if (!front_end_) {
+        // Without the environment (tests) nobody sits at the terminal: a
+        // dialog that waits with no script left ends the run.
+        if (script_mode_ || !interactive_)
+            front_end_ = std::make_unique<ScriptFrontEnd>(*this);
+        else
+            front_end_ = MakeLineFrontEnd(*this, STDIN_FILENO, isatty(STDIN_FILENO) != 0);
+    }
+    return *front_end_;
+}
+
+} // namespace host
