@@ -39,9 +39,19 @@ static LPCSTR const *const MessageTable[LANGUAGE_COUNT] = {
     EnglishTable, EmptyTable, EmptyTable, EmptyTable, EmptyTable, EmptyTable,
 };
 
+/* Tables that tests put in place of a language's own (SubstituteMessageTable). */
+static LPCSTR const *SubstituteTables[LANGUAGE_COUNT];
+
+void SubstituteMessageTable(std::int16_t language, LPCSTR const *table) {
+    if (language >= 0 && language < LANGUAGE_COUNT)
+        SubstituteTables[language] = table;
+}
+
 static LPCSTR const *TableOf(std::int16_t language) {
     if (language < 0 || language >= LANGUAGE_COUNT)
         return MessageTable[0];
+    if (SubstituteTables[language] != 0)
+        return SubstituteTables[language];
     return MessageTable[language];
 }
 

@@ -2,8 +2,6 @@
    each result leads. */
 #include "startup/setup.h"
 
-static void NoProgress(void) {}
-
 /* The two OptionList tables, locked for the whole run. FALSE when either
    cannot be had: the run then goes on with an empty list. */
 static BOOL AllocateOptionTables(void) {
@@ -46,7 +44,19 @@ static void FreeOptionTables(void) {
     list->Count = 0;
 }
 
-/* The destination loop: 0 when the destination is ready for the copy. */
+#define DIALOG_LANGUAGE 300
+#define DIALOG_PATH 200
+#define DIALOG_AGREEMENT 210
+#define DIALOG_COPY 220
+#define DIALOG_COMPLETION 230
+#define DIALOG_ASSOCIATION 240
+
+static std::int16_t RunDialog(std::int16_t dialog, DLGPROC dialogProc) {
+    return ShowLocalizedDialog(InstallState.InstanceHandle, dialog, 0, dialogProc);
+}
+
+/* The destination loop: 0 when the destination is ready for the copy, -1
+   when the run ends. */
 static std::int16_t PrepareUntilReady(void) {
     for (;;) {
         std::int16_t result = PrepareDestination();
@@ -55,31 +65,60 @@ static std::int16_t PrepareUntilReady(void) {
         if (result != 1)
             return -1;
         ReportFailure("noCreatePath");
-        /* The path question comes back with the wizard's path dialog; until
-           then, as in silent mode, a path that cannot be prepared ends the run. */
-        return -1;
+        /* In silent mode the path dialog would hand back the same path at
+           once, and the message would come back for ever. */
+        if (LookupOption("sSilent") != 0)
+            return -1;
+        if (RunDialog(DIALOG_PATH, PathDialogProc) != 0)
+            return -1;
     }
 }
 
+/* Steps 5 to 10, with the payload open: 0 when every file is written and
+   the association choice is in *associate. */
+static std::int16_t RunWizardAndCopy(std::int16_t *associate) {
+    if (RunDialog(DIALOG_PATH, PathDialogProc) != 0)
+        return -1;
+    if (RunDialog(DIALOG_AGREEMENT, AgreementDialogProc) != 0)
+        return -1;
+    *associate = RunDialog(DIALOG_ASSOCIATION, AssociationDialogProc);
+    if (*associate < 0)
+        return -1;
+    if (PrepareUntilReady() != 0)
+        return -1;
+    return RunDialog(DIALOG_COPY, CopyDialogProc) == 0 ? 0 : -1;
+}
+
 std::int16_t RunInstallSequence(void) {
+    std::int16_t associate = 0, finish;
+
     AllocateOptionTables();
     FsStartup();
     DetectLongFileNames();
     LoadInstallerOptions();
 
-    if (OpenPayload() != 0) {
-        ClosePayload();
+    /* Dialog 300 is never localized, so it goes to Windows directly. */
+    if (LanguageHasMessages(1) &&
+        DialogBox(InstallState.InstanceHandle, MAKEINTRESOURCE(DIALOG_LANGUAGE), 0,
+                  LanguageDialogProc) != 0)
         return 0;
-    }
-    if (PrepareUntilReady() != 0) {
-        ClosePayload();
-        return 0;
-    }
-    if (CopyArchive(NoProgress) != 0) {
+
+    if (OpenPayload() != 0 || RunWizardAndCopy(&associate) != 0) {
         ClosePayload();
         return 0;
     }
     ClosePayload();
+    CreateProgramGroup();
+    if (associate != 0)
+        AssociateExtensions();
+    if (InstallState.LanguageIndex != 0)
+        AddLanguagePreference();
+    WriteProductOptions();
+    /* The completion dialog reads the options on every message: the tables
+       go only after it. */
+    finish = RunDialog(DIALOG_COMPLETION, CompletionDialogProc);
     FreeOptionTables();
+    if (finish == 0)
+        WinExec(InstallState.MainProgramPath, SW_SHOWNORMAL);
     return 0;
 }

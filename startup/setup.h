@@ -64,6 +64,9 @@ std::int16_t ShowLocalizedDialog(HINSTANCE instance, std::int16_t dialog, HWND o
 void ReportFailure(LPCSTR key);
 void ReportFailureText(LPCSTR text);
 BOOL LanguageHasMessages(std::int16_t language);
+/* For tests only: `table` (closed by a null entry) stands in for the table of
+   `language` until it is substituted by null again. */
+void SubstituteMessageTable(std::int16_t language, LPCSTR const *table);
 
 /* ---- settings: installer options ---- */
 void LoadInstallerOptions(void);

@@ -1,0 +1,42 @@
+// grey_test.cpp -- which control kinds each dialog paints light grey.
+#include "wizard/wizard_fixture.h"
+
+namespace {
+
+using namespace wizard_test;
+
+struct ProcCase {
+    const char *name;
+    DLGPROC proc;
+    bool buttons; // check boxes or radio buttons stand on the grey
+};
+
+class GreyTest : public WizardTest {};
+
+TEST_F(GreyTest, DialogAndStaticsEverywhereButtonsOnlyWhereBoxesStand) {
+    const ProcCase procs[] = {
+        {"path", PathDialogProc, false},
+        {"agreement", AgreementDialogProc, false},
+        {"completion", CompletionDialogProc, false},
+        {"copy", CopyDialogProc, false},
+        {"association", AssociationDialogProc, true},
+        {"language", LanguageDialogProc, true},
+    };
+    auto &user = host::machine().user;
+    HBRUSH grey = (HBRUSH)GetStockObject(LTGRAY_BRUSH);
+    for (const ProcCase &p : procs) {
+        for (WORD kind = CTLCOLOR_MSGBOX; kind <= CTLCOLOR_STATIC; kind++) {
+            SCOPED_TRACE(std::string(p.name) + " kind " + std::to_string(kind));
+            HDC dc = GetDC(0);
+            bool greyKind = kind == CTLCOLOR_DLG || kind == CTLCOLOR_STATIC ||
+                            (p.buttons && kind == CTLCOLOR_BTN);
+            BOOL answer = p.proc(0, WM_CTLCOLOR, dc, MAKELPARAM(0, kind));
+            EXPECT_EQ((HBRUSH)answer, greyKind ? grey : 0);
+            EXPECT_EQ(user.gdi_object(dc, host::GdiKind::Dc)->bk_colour,
+                      greyKind ? RGB(192, 192, 192) : RGB(255, 255, 255));
+            ReleaseDC(0, dc);
+        }
+    }
+}
+
+} // namespace
