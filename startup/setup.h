@@ -140,6 +140,12 @@ std::int16_t SetClassKeyValue(LPCSTR keyPath, LPCSTR value);
 std::int16_t QueryClassKeyValue(LPCSTR keyPath, LPSTR buffer, DWORD bufferSize);
 void AssociateExtensions(void);
 std::int16_t CreateProgramGroup(void); /* 0, or -1 when a command that stops the rest failed */
+/* Builds and sends "[AddItem(" D fileName itemField P ",2)]" in `command`
+   (520 bytes), D being the main program's directory; 0, or -1 when it failed. */
+std::int16_t AddDocumentItem(LPSTR command, LPCSTR fileName, LPCSTR itemField,
+                             HCONV conversation);
+HDDEDATA CALLBACK ProgmanDdeCallback(UINT type, UINT format, HCONV conversation, HSZ hsz1,
+                                     HSZ hsz2, HDDEDATA data, DWORD data1, DWORD data2);
 
 /* ---- settings: product options ---- */
 void AddLanguagePreference(void);

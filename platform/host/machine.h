@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/host/dde/ddeml.h"
 #include "platform/host/kernel.h"
 #include "platform/host/registry/registry.h"
 #include "platform/host/resources.h"
@@ -44,6 +45,7 @@ struct Machine {
     Registry registry;
     User user;
     Transcript transcript;
+    Ddeml dde; // DDEML, and Program Manager with its groups in progman/
 };
 
 Machine &machine();

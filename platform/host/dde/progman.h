@@ -1,0 +1,75 @@
+// progman.h -- the Program Manager of the emulated machine: its groups and
+// the commands of its DDE execute strings.
+//
+// The commands, as Windows 3.1's Program Manager has them (names without
+// regard to case, [optional] arguments):
+//   CreateGroup(name[,groupfile])  creates the group, or activates it when
+//                                  it exists; the group file is not used
+//   ShowGroup(name,command)        command 1 to 8; 1, 2, 3 and 5 activate
+//   DeleteGroup(name)
+//   AddItem(commandline[,name[,iconfile[,iconindex[,x,y[,defaultdir[,hotkey[,minimize]]]]]]])
+//                                  adds to the active group; a missing name
+//                                  is the program's file name without extension
+//   DeleteItem(name)               the first item of that name in the active group
+//   ReplaceItem(name)              deletes it; the next AddItem takes its place
+// A command fails when it names a group or item that does not exist, when
+// no group is active for an item command, when an argument is missing,
+// extra or not a number where one is wanted, or when its group file cannot
+// be written (then nothing changes).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/dde/commands.h"
+#include "platform/host/dde/groups.h"
+
+namespace host {
+
+class ProgramManager {
+  public:
+    // Reads every group file in `folder` and keeps the groups there from now
+    // on. A file that cannot be read as a group, or that repeats a group
+    // already read, is set aside as FILE.bad. An empty path keeps the groups
+    // in memory only. No group is active afterwards.
+    void load(const std::filesystem::path &folder);
+    const std::filesystem::path &folder() const { return folder_; }
+
+    // One execute string: true when all of its commands succeeded. A string
+    // that is not well formed changes nothing; otherwise the commands run in
+    // order until the first that fails, and what ran before it stays done.
+    bool execute(std::string_view text);
+
+    // ---- read back, for tests ----
+    const std::vector<ProgmanGroup> &groups() const { return groups_; }
+    const ProgmanGroup *group(std::string_view name) const;
+    const ProgmanGroup *active_group() const;
+
+  private:
+    using Args = std::vector<std::string>;
+    bool run(const ProgmanCommand &command);
+    bool create_group(const Args &args);
+    bool show_group(const Args &args);
+    bool delete_group(const Args &args);
+    bool add_item(const Args &args);
+    bool delete_item(const Args &args, bool replace);
+
+    std::optional<std::size_t> find(std::string_view name) const;
+    std::optional<std::size_t> active_index() const;
+    std::filesystem::path new_file(std::string_view name) const;
+    bool save(const ProgmanGroup &group) const;
+
+    std::filesystem::path folder_;
+    std::vector<ProgmanGroup> groups_;
+    std::string active_; // the active group's name, empty when none
+    struct Slot {
+        std::string group;
+        std::size_t index;
+    };
+    std::optional<Slot> replaced_; // where the next AddItem goes after ReplaceItem
+};
+
+} // namespace host
