@@ -58,7 +58,7 @@ TEST_F(ProductOptionsTest, PairsAreWrittenInOrderUpToTheirNul) {
                           "a\x00k\x00"
                           "2\x00prefLanguage\x00"
                           "80\x00",
-                          40));
+                          36));
 }
 
 TEST_F(ProductOptionsTest, EnglishAddsNoPreference) {
