@@ -1,0 +1,105 @@
+// dde_win32.cpp -- the DDEML subset on real Windows: Win16's 32-bit DDEML
+// handles over Win32's pointer-sized ones, and the Win16 callback behind a
+// Win32 one.
+#include <unordered_map>
+#include <vector>
+
+#include "platform/win16.h"
+#include "platform/win32/dde_bridge.h"
+
+namespace {
+
+// Conversation, string and data handles share one table; 0 stays 0.
+class DdeHandles {
+  public:
+    DWORD wrap(w32::Handle real) {
+        if (real == 0)
+            return 0;
+        auto it = index_.find(real);
+        if (it != index_.end())
+            return it->second;
+        reals_.push_back(real);
+        DWORD handle = static_cast<DWORD>(reals_.size());
+        index_.emplace(real, handle);
+        return handle;
+    }
+    w32::Handle unwrap(DWORD handle) const {
+        return handle == 0 || handle > reals_.size() ? 0 : reals_[handle - 1];
+    }
+
+  private:
+    std::vector<w32::Handle> reals_;
+    std::unordered_map<w32::Handle, DWORD> index_;
+};
+
+DdeHandles &Handles() {
+    static DdeHandles table;
+    return table;
+}
+DWORD Wrap(w32::Handle real) {
+    return Handles().wrap(real);
+}
+w32::Handle Real(DWORD handle) {
+    return Handles().unwrap(handle);
+}
+
+std::uintptr_t CallbackThunk(std::uint32_t type, std::uint32_t format, w32::Handle conversation,
+                             w32::Handle hsz1, w32::Handle hsz2, w32::Handle data,
+                             std::uintptr_t data1, std::uintptr_t data2, void *context) {
+    auto callback = reinterpret_cast<PFNCALLBACK>(context);
+    HDDEDATA answer =
+        callback(static_cast<UINT>(type), static_cast<UINT>(format), Wrap(conversation), Wrap(hsz1),
+                 Wrap(hsz2), Wrap(data), static_cast<DWORD>(data1), static_cast<DWORD>(data2));
+    // Data transactions answer with a data handle; the others with a value.
+    return (type & XCLASS_DATA) ? Real(answer) : answer;
+}
+
+} // namespace
+
+UINT DdeInitialize(DWORD *instance, PFNCALLBACK callback, DWORD command, DWORD reserved) {
+    if (instance == nullptr || callback == nullptr || reserved != 0)
+        return DMLERR_INVALIDPARAMETER;
+    std::uint32_t id = *instance;
+    UINT status = static_cast<UINT>(
+        w32::DdeInit(&id, CallbackThunk, reinterpret_cast<void *>(callback), command));
+    *instance = id;
+    return status;
+}
+
+BOOL DdeUninitialize(DWORD instance) {
+    return w32::DdeUninit(instance) ? TRUE : FALSE;
+}
+
+HSZ DdeCreateStringHandle(DWORD instance, LPCSTR text, std::int16_t codePage) {
+    return Wrap(w32::DdeString(instance, text, codePage == 0 ? CP_WINANSI : codePage));
+}
+
+BOOL DdeFreeStringHandle(DWORD instance, HSZ hsz) {
+    return w32::DdeFreeString(instance, Real(hsz)) ? TRUE : FALSE;
+}
+
+HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, CONVCONTEXT *context) {
+    if (context == nullptr)
+        return Wrap(w32::DdeConnectTo(instance, Real(service), Real(topic), nullptr));
+    w32::DdeContext neutral{context->wFlags, context->wCountryID, context->iCodePage,
+                            context->dwLangID, context->dwSecurity};
+    return Wrap(w32::DdeConnectTo(instance, Real(service), Real(topic), &neutral));
+}
+
+BOOL DdeDisconnect(HCONV conversation) {
+    return w32::DdeDisconnectFrom(Real(conversation)) ? TRUE : FALSE;
+}
+
+HDDEDATA DdeClientTransaction(LPVOID data, DWORD size, HCONV conversation, HSZ item, UINT format,
+                              UINT type, DWORD timeout, DWORD *result) {
+    std::uint32_t flags = 0;
+    w32::Handle answer = w32::DdeTransaction(data, size, Real(conversation), Real(item), format,
+                                             type, timeout, result ? &flags : nullptr);
+    if (result != nullptr)
+        *result = flags;
+    return Wrap(answer);
+}
+
+UINT DdeGetLastError(DWORD instance) {
+    return static_cast<UINT>(w32::DdeError(instance));
+}
