@@ -234,6 +234,62 @@ TEST_F(ProgmanGroupTest, NothingIsSentWithoutAConversation) {
     }
 }
 
+// What is made is released on every path: a disconnect only after success,
+// the string handle before the instance.
+TEST_F(ProgmanGroupTest, TheDdemlCallsOnEachPath) {
+    struct Case {
+        const char *what;
+        const char *ini;
+        UINT initialize;
+        const char *failing;
+        std::vector<std::string> calls;
+    };
+    const std::string init = "DdeInitialize", string = "DdeCreateStringHandle",
+                      connect = "DdeConnect", uninit = "DdeUninitialize",
+                      free = "DdeFreeStringHandle";
+    const Case cases[] = {
+        {"success",
+         "",
+         0,
+         nullptr,
+         {init, string, connect, "DdeClientTransaction x16", "DdeDisconnect", free, uninit}},
+        {"a command that stops the rest fails",
+         "",
+         0,
+         "Uninstall",
+         {init, string, connect, "DdeClientTransaction x11", free, uninit}},
+        {"no Program Manager",
+         "[windows]\nprogman=0\n",
+         0,
+         nullptr,
+         {init, string, connect, free, uninit}},
+        {"DDEML cannot start", "", DMLERR_SYS_ERROR, nullptr, {init}},
+    };
+    for (const Case &c : cases) {
+        WriteIni(c.ini);
+        std::filesystem::remove_all(prefix_ / "progman");
+        Boot();
+        SetPath("C:\\VLRK\\VLRK.EXE");
+        Dde().fail_initialize_with(c.initialize);
+        if (c.failing)
+            Dde().fail_executes_containing(c.failing);
+        CreateProgramGroup();
+        std::vector<std::string> calls;
+        int run = 0;
+        for (const auto &call : Dde().calls()) {
+            if (call == "DdeClientTransaction") {
+                ++run;
+                continue;
+            }
+            if (run)
+                calls.push_back("DdeClientTransaction x" + std::to_string(run));
+            run = 0;
+            calls.push_back(call);
+        }
+        EXPECT_EQ(calls, c.calls) << c.what;
+    }
+}
+
 // Command 11 needs 2P + 41 bytes, command 10 2P + 31, a document command at
 // most D + P + 46: all fit in 520 bytes up to P = 237 (here D = P - 8). A
 // command that would not fit is never sent and ends the conversation.

@@ -33,6 +33,7 @@ UINT Ddeml::fail(DWORD instance, UINT error) {
 }
 
 UINT Ddeml::initialize(DWORD *instance, PFNCALLBACK callback, DWORD command, DWORD reserved) {
+    calls_.push_back("DdeInitialize");
     if (instance == nullptr || callback == nullptr || reserved != 0)
         return DMLERR_INVALIDPARAMETER;
     if (failing_initialize_ != DMLERR_NO_ERROR)
@@ -61,6 +62,7 @@ UINT Ddeml::initialize(DWORD *instance, PFNCALLBACK callback, DWORD command, DWO
 }
 
 BOOL Ddeml::uninitialize(DWORD instance) {
+    calls_.push_back("DdeUninitialize");
     Instance *i = find(instance);
     if (i == nullptr)
         return FALSE;
@@ -107,6 +109,7 @@ void Ddeml::release_string(Instance &instance, HSZ hsz) {
 }
 
 HSZ Ddeml::create_string_handle(DWORD instance, const char *text, int code_page) {
+    calls_.push_back("DdeCreateStringHandle");
     Instance *i = find(instance);
     if (i == nullptr)
         return 0;
@@ -124,6 +127,7 @@ HSZ Ddeml::create_string_handle(DWORD instance, const char *text, int code_page)
 }
 
 BOOL Ddeml::free_string_handle(DWORD instance, HSZ hsz) {
+    calls_.push_back("DdeFreeStringHandle");
     Instance *i = find(instance);
     if (i == nullptr)
         return FALSE;
@@ -139,6 +143,7 @@ bool Ddeml::names_progman(HSZ hsz) const {
 }
 
 HCONV Ddeml::connect(DWORD instance, HSZ service, HSZ topic, const CONVCONTEXT *context) {
+    calls_.push_back("DdeConnect");
     Instance *i = find(instance);
     if (i == nullptr)
         return 0;
@@ -159,6 +164,7 @@ HCONV Ddeml::connect(DWORD instance, HSZ service, HSZ topic, const CONVCONTEXT *
 }
 
 BOOL Ddeml::disconnect(HCONV conversation) {
+    calls_.push_back("DdeDisconnect");
     auto it = conversations_.find(conversation);
     if (it == conversations_.end())
         return FALSE;
@@ -171,6 +177,7 @@ BOOL Ddeml::disconnect(HCONV conversation) {
 
 HDDEDATA Ddeml::client_transaction(const void *data, DWORD size, HCONV conversation, HSZ,
                                    UINT format, UINT type, DWORD timeout, DWORD *result) {
+    calls_.push_back("DdeClientTransaction");
     auto it = conversations_.find(conversation);
     if (it == conversations_.end())
         return 0;
@@ -209,6 +216,7 @@ HDDEDATA Ddeml::client_transaction(const void *data, DWORD size, HCONV conversat
 }
 
 UINT Ddeml::last_error(DWORD instance) {
+    calls_.push_back("DdeGetLastError");
     Instance *i = find(instance);
     if (i == nullptr)
         return DMLERR_DLL_NOT_INITIALIZED;

@@ -75,6 +75,8 @@ class Ddeml {
     std::size_t instance_count() const { return instances_.size(); }
     std::size_t conversation_count() const { return conversations_.size(); }
     std::size_t string_handle_count() const;
+    // The name of every DDEML call made, in order: "DdeInitialize", ...
+    const std::vector<std::string> &calls() const { return calls_; }
 
   private:
     struct Instance {
@@ -118,6 +120,7 @@ class Ddeml {
     std::vector<Rule> rules_;
     UINT failing_initialize_ = 0;
     bool failing_strings_ = false;
+    std::vector<std::string> calls_;
 };
 
 } // namespace host
