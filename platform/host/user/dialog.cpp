@@ -281,7 +281,11 @@ void User::destroy(HWND handle) {
 }
 
 std::int16_t User::run_modal(HWND handle) {
+    // Input comes before timers on Windows: timers that tick without end
+    // still let the user act after this many ticks.
+    constexpr int kTicksBeforeInput = 64;
     bool idle_hook_ran = false;
+    int ticks = 0; // since the user was last asked
     for (;;) {
         Window *dialog = window(handle);
         if (!dialog || dialog->ended)
@@ -289,10 +293,16 @@ std::int16_t User::run_modal(HWND handle) {
         paint_all();
         if (dialog->ended)
             break;
-        if (fire_due_timer())
-            continue;
-        if (wait_for_fresh_timers && wait_for_fresh_timer())
-            continue;
+        if (ticks < kTicksBeforeInput) {
+            if (fire_due_timer()) {
+                ++ticks;
+                continue;
+            }
+            FreshWait wait = wait_for_fresh_timers ? wait_for_fresh_timer() : FreshWait::None;
+            ticks += wait == FreshWait::Ticked ? 1 : 0;
+            if (wait != FreshWait::None)
+                continue;
+        }
         // Idle: the window waits for the user.
         if (on_idle && !idle_hook_ran) {
             idle_hook_ran = true;
@@ -301,6 +311,7 @@ std::int16_t User::run_modal(HWND handle) {
             continue;
         }
         idle_hook_ran = false;
+        ticks = 0;
         FrontEnd &user = front_end();
         UserInput input = user.next(handle, ms_until_timer());
         if (input.kind == UserInput::Kind::Timeout)

@@ -287,6 +287,22 @@ TEST_P(FreshTimerTest, TicksBeforeTheUserIsAsked) {
 INSTANTIATE_TEST_SUITE_P(Clocks, FreshTimerTest, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "Replaced" : "Real"; });
 
+TEST_F(DialogTest, ATimerThatIsAlwaysDueStillLetsTheUserAct) {
+    LoadDialogs({{900, BasicDialog()}});
+    DWORD now = 0;
+    host::machine().kernel.clock = [&] { return now += 10; }; // time runs on every look
+    Recorded().handle = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
+        if (message == WM_INITDIALOG)
+            SetTimer(dialog, 1, 1, nullptr);
+        if (message == WM_TIMER)
+            SetTimer(dialog, 1, 1, nullptr); // set again: still not fresh
+        return EndOnClick(dialog, message, wParam, lParam);
+    };
+    user().script("click 2");
+    EXPECT_EQ(Run(900), 2);
+    EXPECT_EQ(Recorded().of(WM_TIMER).size(), 64u);
+}
+
 TEST_F(DialogTest, TimersOfTheDialogBelowTickInANestedMessageBox) {
     LoadDialogs({{900, BasicDialog("Copy")}});
     DWORD now = 1000;

@@ -32,9 +32,8 @@ UINT User::set_timer(HWND window_handle, UINT id, UINT milliseconds, TIMERPROC p
             t.interval = interval;
             t.proc = proc;
             t.due = now + interval;
-            t.fired = false;
             t.serial = next_timer_serial_++;
-            return t.id;
+            return t.id; // it has ticked before: not a fresh timer
         }
     }
     UINT given = id;
@@ -107,22 +106,22 @@ bool User::fire_due_timer() {
     return true;
 }
 
-bool User::wait_for_fresh_timer() {
+User::FreshWait User::wait_for_fresh_timer() {
     DWORD now = GetTickCount();
     const Timer *fresh = nullptr;
     for (const Timer &t : timers)
         if (!t.fired && (!fresh || Until(t.due, fresh->due) < 0))
             fresh = &t;
     if (!fresh)
-        return false;
+        return FreshWait::None;
     std::int32_t remaining = Until(fresh->due, now);
     if (machine().kernel.clock || remaining <= 0) {
         // A replaced clock does not move by waiting: the tick comes at once.
         Deliver(*this, fresh->serial);
-        return true;
+        return FreshWait::Ticked;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min(remaining, 100)));
-    return true;
+    return FreshWait::Slept;
 }
 
 std::optional<std::uint32_t> User::ms_until_timer() const {

@@ -15,6 +15,19 @@
 // shown, as on Windows), `end N result` whenever DialogBox returns for a
 // dialog it created (shown or not), `message "caption" "text"` when a message
 // box appears.
+//
+// The modal loop, each turn: paint what changed (WM_CTLCOLOR, then the
+// window's state onto its canvas), deliver one due timer of any window (so
+// the timers of a dialog below a message box keep ticking), and otherwise
+// the window waits for the user: on_idle runs once, then the front end acts.
+// A timer that has never ticked is waited for first (wait_for_fresh_timers).
+//
+// Choices where Windows leaves room: SetTimer(window, 0, ...) returns a
+// non-zero id of its own (KillTimer takes it, or 0); a state beyond what a
+// button holds is its highest state; edits notify EN_SETFOCUS, EN_KILLFOCUS
+// and, for what the user typed, EN_CHANGE; the dialog procedure gets
+// WM_SETFONT before its controls exist; MessageBox shows OK whatever its type
+// and answers IDOK however it is closed; a DIALOGEX template is not read.
 #pragma once
 
 #include <array>
@@ -271,7 +284,8 @@ struct User {
     UINT set_timer(HWND window, UINT id, UINT milliseconds, TIMERPROC proc);
     BOOL kill_timer(HWND window, UINT id);
     bool fire_due_timer();
-    bool wait_for_fresh_timer();
+    enum class FreshWait : std::uint8_t { None, Slept, Ticked };
+    FreshWait wait_for_fresh_timer();
     std::optional<std::uint32_t> ms_until_timer() const;
 
     // A one-line diagnostic on standard error and exit status 3.
