@@ -4,6 +4,8 @@
 std::int16_t WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
                             std::int16_t showCommand) {
     (void)showCommand;
+    /* The state's values at load: the default destination, the run offer. */
+    ResetInstaller();
     /* A second copy records its instance and directory too: every resource,
        every dialog and the options file need them. */
     (void)previousInstance;
