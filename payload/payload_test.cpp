@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 #include "payload/archive.h"
 #include "tests/unit/machine_fixture.h"
@@ -43,6 +44,17 @@ Bytes RawArchive(std::uint16_t count, std::string_view rest) {
     PutLittle16(reinterpret_cast<BYTE *>(out.data()), count);
     Bytes tail = B(rest);
     out.insert(out.end(), tail.begin(), tail.end());
+    return out;
+}
+
+// The archive inside a payload, straight from zlib.
+Bytes Inflate(const Bytes &payload) {
+    Bytes out(1 << 20);
+    uLongf size = out.size();
+    int result = uncompress(reinterpret_cast<Bytef *>(out.data()), &size,
+                            reinterpret_cast<const Bytef *>(payload.data() + 4),
+                            GetLittle32(reinterpret_cast<const BYTE *>(payload.data())));
+    out.resize(result == Z_OK ? size : 0);
     return out;
 }
 
@@ -428,6 +440,81 @@ TEST(ArchiveNameTest, LittleEndianHelpersKeepTheirWidths) {
     EXPECT_EQ(GetLittle16(b + 2), 0x80FF);
     PutLittle16(b, 0xFFFE);
     EXPECT_EQ(GetLittle16(b), 0xFFFE);
+}
+
+} // namespace
+
+namespace {
+
+// Damaged payloads of every kind, read the way the copy reads them: nothing
+// may read or write outside its buffers (the sanitizers watch), and a damaged
+// stream never passes FinishPayload as whole.
+TEST_F(PayloadTest, DamagedPayloadsNeverCrashTheReader) {
+    Bytes archive = Archive({{"MAIN.EXE", Noise(70000, 6)},
+                             {"TEXT.TXT!DOCS", B(std::string(9000, 'x'))},
+                             {"EMPTY.DAT", Bytes{}}});
+    const Bytes good = vlrkpack::CompressPayload(archive);
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (int round = 0; round < 300; ++round) {
+        Bytes payload = good;
+        switch (round % 4) {
+        case 0: // flipped bytes
+            for (int i = 0; i < 1 + round % 3; ++i)
+                payload[4 + next(static_cast<std::uint32_t>(payload.size() - 4))] ^=
+                    static_cast<std::byte>(1 + next(255));
+            break;
+        case 1: // cut short, with the length telling the truth or not
+            payload.resize(next(static_cast<std::uint32_t>(payload.size())));
+            if (payload.size() >= 4 && next(2))
+                SetLength(payload, static_cast<std::uint32_t>(payload.size() - 4));
+            break;
+        case 2: // any length
+            SetLength(payload, next(static_cast<std::uint32_t>(payload.size() * 2)));
+            break;
+        case 3: // damage inside the archive, compressed anew
+        {
+            Bytes changed = archive;
+            changed[next(static_cast<std::uint32_t>(changed.size()))] =
+                static_cast<std::byte>(next(256));
+            changed.resize(changed.size() - next(100));
+            payload = vlrkpack::CompressPayload(changed);
+            break;
+        }
+        }
+        Boot();
+        Install(payload);
+        AnswerOk();
+        if (OpenPayload() == 0) {
+            bool whole = true;
+            for (int i = 0; i < InstallState.EntryCount && whole; ++i) {
+                ARCHIVEENTRY entry;
+                if (ReadEntryHeader(&entry) != 0) {
+                    whole = false;
+                    break;
+                }
+                ASSERT_NE(std::memchr(entry.Name, 0, sizeof entry.Name), nullptr);
+                BYTE chunk[2048];
+                for (DWORD left = std::min<DWORD>(entry.Size, 200000); left > 0;) {
+                    WORD want = static_cast<WORD>(std::min<DWORD>(left, sizeof chunk));
+                    if (ReadPayload(chunk, want) != want) {
+                        whole = false;
+                        break;
+                    }
+                    left -= want;
+                }
+            }
+            if (FinishPayload() == 0 && whole && payload != good && round % 4 != 3) {
+                EXPECT_EQ(Inflate(payload), archive) << "round " << round;
+            }
+        }
+        ClosePayload();
+        EXPECT_FALSE(PayloadHeld());
+        EXPECT_EQ(HeldBlocks(), 0u);
+    }
 }
 
 } // namespace
