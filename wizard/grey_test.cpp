@@ -39,4 +39,19 @@ TEST_F(GreyTest, DialogAndStaticsEverywhereButtonsOnlyWhereBoxesStand) {
     }
 }
 
+TEST_F(GreyTest, AsPaintedTheFieldsStayWhiteOnTheGrey) {
+    const COLORREF grey = RGB(192, 192, 192), white = RGB(255, 255, 255);
+    Script("click 1\nclick 113\n");
+    Run(200, PathDialogProc);
+    Run(240, AssociationDialogProc);
+    const Seen &path = First(200);
+    EXPECT_EQ(path.top.background, grey);
+    EXPECT_EQ(path.control(102).background, grey);
+    EXPECT_EQ(path.control(102).text_background, grey);
+    EXPECT_EQ(path.control(101).background, white);
+    const Seen &checklist = First(240);
+    EXPECT_EQ(checklist.control(103).background, grey);
+    EXPECT_EQ(checklist.control(103).text_background, grey);
+}
+
 } // namespace
