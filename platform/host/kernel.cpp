@@ -22,6 +22,32 @@ std::uint16_t Kernel::new_handle() {
     }
 }
 
+// DOS files carry no execute permission: a host program that the installer
+// wrote is made executable when Windows is asked to start it. Only files that
+// are host programs (ELF, or a script with "#!") qualify.
+bool MakeStartable(const std::filesystem::path &file) {
+    if (access(file.c_str(), X_OK) == 0)
+        return true;
+    char magic[4] = {};
+    if (FILE *f = std::fopen(file.c_str(), "rb")) {
+        std::size_t n = std::fread(magic, 1, sizeof magic, f);
+        std::fclose(f);
+        bool program = (n == 4 && std::memcmp(magic, "\x7f" "ELF", 4) == 0) ||
+                       (n >= 2 && magic[0] == '#' && magic[1] == '!');
+        if (!program)
+            return false;
+    } else {
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::permissions(file,
+                                 std::filesystem::perms::owner_exec |
+                                     std::filesystem::perms::group_exec |
+                                     std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add, ec);
+    return !ec && access(file.c_str(), X_OK) == 0;
+}
+
 namespace {
 
 GlobalBlock *Block(HGLOBAL handle) {
@@ -146,8 +172,10 @@ UINT WinExec(LPCSTR commandLine, UINT showCommand) {
     std::string arguments = program.size() < line.size() ? line.substr(program.size() + 1) : "";
     host::ResolvedPath resolved;
     if (host::ResolveDosPath(program, host::MachineLookup{}, resolved) != 0 ||
-        resolved.kind != host::NodeKind::kFile || access(resolved.target.c_str(), X_OK) != 0)
+        resolved.kind != host::NodeKind::kFile)
         return 2; // file not found
+    if (!host::MakeStartable(resolved.target))
+        return 11; // not a program this machine can start
     pid_t child = fork();
     if (child < 0)
         return 8; // out of memory

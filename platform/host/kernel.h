@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,5 +29,8 @@ struct Kernel {
 
     std::uint16_t new_handle(); // a free 16-bit handle, never 0
 };
+
+// Lets a host program written into a drive folder be started (WinExec).
+bool MakeStartable(const std::filesystem::path &file);
 
 } // namespace host
