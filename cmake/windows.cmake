@@ -1,13 +1,78 @@
-# The Windows build: the installer against the real API, the same resources,
-# the payload made by the host build's vlrkpack.
+# The Windows build: the installer against the real API with the same
+# resources, the sample product's main program as a Windows program, the
+# payload packed by the host build's vlrkpack, and the driver that plays the
+# action scripts against the real windows under Wine.
 file(GLOB WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/win32/*.cpp)
 list(FILTER WIN32_SOURCES EXCLUDE REGEX "_test\\.cpp$")
 enable_language(RC)
-set(RC_FILE ${CMAKE_SOURCE_DIR}/resources/vlrk.rc)
-if(VLRK_PAYLOAD)
-  set_source_files_properties(${RC_FILE} PROPERTIES COMPILE_DEFINITIONS "VLRK_PAYLOAD=\"${VLRK_PAYLOAD}\"")
+set(WINDOWS_STATIC -static -static-libgcc -static-libstdc++)
+
+# VLRK.EXE of the sample product, built for Windows.
+add_executable(sample_vlrk_win32 WIN32 ${CMAKE_SOURCE_DIR}/sample/vlrk/main_win32.cpp)
+set_target_properties(sample_vlrk_win32 PROPERTIES
+  OUTPUT_NAME VLRK
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sample)
+target_compile_options(sample_vlrk_win32 PRIVATE -Os)
+target_link_options(sample_vlrk_win32 PRIVATE ${WINDOWS_STATIC} -s)
+
+# The payload: the host build's sample product with the Windows VLRK.EXE in
+# place of the POSIX one, packed by the host's vlrkpack (the format is
+# defined once, in payload/). VLRK_PAYLOAD names a ready payload instead.
+set(VLRK_HOST_BUILD "" CACHE PATH "Host build folder with vlrkpack and the sample product")
+set(WINDOWS_PAYLOAD ${VLRK_PAYLOAD})
+if(NOT WINDOWS_PAYLOAD AND VLRK_HOST_BUILD)
+  set(WINDOWS_PRODUCT ${CMAKE_BINARY_DIR}/product)
+  set(WINDOWS_PAYLOAD ${CMAKE_BINARY_DIR}/sample.vlp)
+  add_custom_command(
+    OUTPUT ${WINDOWS_PAYLOAD}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${WINDOWS_PRODUCT}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${VLRK_HOST_BUILD}/product ${WINDOWS_PRODUCT}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:sample_vlrk_win32> ${WINDOWS_PRODUCT}/VLRK.EXE
+    COMMAND ${VLRK_HOST_BUILD}/vlrkpack build ${WINDOWS_PRODUCT} --main VLRK.EXE -o ${WINDOWS_PAYLOAD}
+    DEPENDS sample_vlrk_win32 ${VLRK_HOST_BUILD}/vlrkpack ${VLRK_HOST_BUILD}/sample.vlp
+    COMMENT "Packing the sample product with its Windows VLRK.EXE")
+  add_custom_target(windows_payload DEPENDS ${WINDOWS_PAYLOAD})
 endif()
+
+# windres hands -D values to its preprocessor through a shell, which strips
+# their quotes: the payload's path comes in through a generated wrapper.
+set(RC_FILE ${CMAKE_BINARY_DIR}/vlrksetup.rc)
+if(WINDOWS_PAYLOAD)
+  file(WRITE ${RC_FILE}.in "#define VLRK_PAYLOAD \"${WINDOWS_PAYLOAD}\"\n#include \"vlrk.rc\"\n")
+else()
+  file(WRITE ${RC_FILE}.in "#include \"vlrk.rc\"\n")
+endif()
+configure_file(${RC_FILE}.in ${RC_FILE} COPYONLY)
+file(GLOB RESOURCE_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
+set(RC_DEPENDS ${RESOURCE_INPUTS})
+if(TARGET windows_payload)
+  list(APPEND RC_DEPENDS ${WINDOWS_PAYLOAD})
+endif()
+set_source_files_properties(${RC_FILE} PROPERTIES OBJECT_DEPENDS "${RC_DEPENDS}")
+
 add_executable(vlrksetup WIN32 ${WIN32_SOURCES} ${DOS_SOURCES} ${RC_FILE})
-target_include_directories(vlrksetup PRIVATE ${CMAKE_SOURCE_DIR})
+target_include_directories(vlrksetup PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources)
 target_link_libraries(vlrksetup PRIVATE vlrk_installer)
-target_link_options(vlrksetup PRIVATE -static -static-libgcc -static-libstdc++ -mwindows)
+target_link_options(vlrksetup PRIVATE ${WINDOWS_STATIC} -mwindows)
+if(TARGET windows_payload)
+  add_dependencies(vlrksetup windows_payload)
+endif()
+
+# The driver of the Wine tests: a console program, so its diagnostics reach
+# the terminal that runs wine.
+file(GLOB DRIVER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/wine-driver/*.cpp)
+list(FILTER DRIVER_SOURCES EXCLUDE REGEX "_test\\.cpp$")
+add_executable(vlrk-driver ${DRIVER_SOURCES})
+target_include_directories(vlrk-driver PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_options(vlrk-driver PRIVATE ${WINDOWS_STATIC})
+
+# The end-to-end scenarios under Wine; scripts/wine-tests.sh runs them when
+# Wine can be had.
+enable_testing()
+file(GLOB WINE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wine/*.sh)
+foreach(script ${WINE_TESTS})
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME wine_${name} COMMAND bash ${script})
+  set_tests_properties(wine_${name} PROPERTIES TIMEOUT 600 ENVIRONMENT
+    "VLRK_WINDOWS_BUILD=${CMAKE_BINARY_DIR};VLRK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endforeach()

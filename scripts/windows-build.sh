@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
-# Cross-compiles vlrksetup.exe with mingw-w64, carrying the payload that the
-# host build made, so nothing host-only creeps into the installer.
+# Cross-compiles vlrksetup.exe with mingw-w64, with the sample product's
+# Windows VLRK.EXE packed by the host build's vlrkpack, and the driver of the
+# Wine tests. Takes the host build folder (default: the first of build/test
+# and build/release that holds the sample product).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-payload=$(ls build/test/sample.vlp build/release/sample.vlp 2>/dev/null | head -n 1 || true)
-[ -n "$payload" ] || { echo "windows-build: no sample payload; build the host first" >&2; exit 1; }
-cmake --preset windows -DVLRK_PAYLOAD="$PWD/$payload" >/dev/null
-cmake --build build/windows -j"$(nproc)"
-echo "windows-build: $(ls -l build/windows/vlrksetup.exe | awk '{print $5}') bytes in build/windows/vlrksetup.exe"
+host=${1:-}
+if [ -z "$host" ]; then
+  for candidate in build/test build/release; do
+    if [ -x "$candidate/vlrkpack" ] && [ -d "$candidate/product" ]; then host=$candidate; break; fi
+  done
+fi
+[ -n "$host" ] && [ -x "$host/vlrkpack" ] && [ -d "$host/product" ] ||
+  { echo "windows-build: no host build with vlrkpack and the sample product; build the host first" >&2; exit 1; }
+jobs=${JOBS:-$(nproc)}
+# VLRK_PAYLOAD emptied: a payload named by an earlier configure would carry
+# the POSIX VLRK.EXE.
+cmake --preset windows -DVLRK_HOST_BUILD="$PWD/$host" -DVLRK_PAYLOAD= >/dev/null
+cmake --build build/windows -j"$jobs"
+echo "windows-build: $(stat -c %s build/windows/vlrksetup.exe) bytes in build/windows/vlrksetup.exe"

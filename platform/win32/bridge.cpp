@@ -9,17 +9,34 @@ namespace w32 {
 
 namespace {
 
-template <typename T> T As(Handle h) { return reinterpret_cast<T>(h); }
-template <typename T> Handle From(T p) { return reinterpret_cast<Handle>(p); }
+template <typename T> T As(Handle h) {
+    return reinterpret_cast<T>(h);
+}
+template <typename T> Handle From(T p) {
+    return reinterpret_cast<Handle>(p);
+}
 
-RECT ToRect(const Rect &r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+RECT ToRect(const Rect &r) {
+    return RECT{r.left, r.top, r.right, r.bottom};
+}
 
-HKEY Key(Handle key) { return key == 1 ? HKEY_CLASSES_ROOT : As<HKEY>(key); }
+HKEY Key(Handle key) {
+    return key == 1 ? HKEY_CLASSES_ROOT : As<HKEY>(key);
+}
 
 struct DialogContext {
     DialogCallback callback;
     void *context;
 };
+
+// Every timer with a procedure goes through here to the one callback the
+// Win16 side gave.
+TimerCallback timer_callback = nullptr;
+
+void CALLBACK TimerThunk(HWND window, UINT, UINT_PTR id, DWORD time) {
+    if (timer_callback)
+        timer_callback(From(window), id, time);
+}
 
 INT_PTR CALLBACK Thunk(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG)
@@ -35,22 +52,42 @@ INT_PTR CALLBACK Thunk(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
 std::uint32_t ModuleFileName(Handle instance, char *name, std::uint32_t size) {
     return GetModuleFileNameA(As<HMODULE>(instance), name, size);
 }
-std::uint32_t Version() { return GetVersion(); }
-bool IsNt() { return (GetVersion() & 0x80000000u) == 0; }
-std::uint32_t TickCount() { return GetTickCount(); }
-std::uint32_t Exec(const char *commandLine, std::uint32_t show) { return WinExec(commandLine, show); }
-Handle GlobalAllocate(std::uint32_t flags, std::uint32_t bytes) { return From(GlobalAlloc(flags, bytes)); }
-void *GlobalLockBlock(Handle block) { return GlobalLock(As<HGLOBAL>(block)); }
-bool GlobalUnlockBlock(Handle block) { return GlobalUnlock(As<HGLOBAL>(block)) != 0; }
-Handle GlobalFreeBlock(Handle block) { return From(GlobalFree(As<HGLOBAL>(block))); }
-Handle GlobalHandleOf(const void *p) { return From(GlobalHandle(p)); }
+std::uint32_t Version() {
+    return GetVersion();
+}
+bool IsNt() {
+    return (GetVersion() & 0x80000000u) == 0;
+}
+std::uint32_t TickCount() {
+    return GetTickCount();
+}
+std::uint32_t Exec(const char *commandLine, std::uint32_t show) {
+    return WinExec(commandLine, show);
+}
+Handle GlobalAllocate(std::uint32_t flags, std::uint32_t bytes) {
+    return From(GlobalAlloc(flags, bytes));
+}
+void *GlobalLockBlock(Handle block) {
+    return GlobalLock(As<HGLOBAL>(block));
+}
+bool GlobalUnlockBlock(Handle block) {
+    return GlobalUnlock(As<HGLOBAL>(block)) != 0;
+}
+Handle GlobalFreeBlock(Handle block) {
+    return From(GlobalFree(As<HGLOBAL>(block)));
+}
+Handle GlobalHandleOf(const void *p) {
+    return From(GlobalHandle(p));
+}
 Handle FindRes(Handle instance, const char *name, const char *type) {
     return From(FindResourceA(As<HMODULE>(instance), name, type));
 }
 Handle LoadRes(Handle instance, Handle resource) {
     return From(LoadResource(As<HMODULE>(instance), As<HRSRC>(resource)));
 }
-void *LockRes(Handle resource) { return LockResource(As<HGLOBAL>(resource)); }
+void *LockRes(Handle resource) {
+    return LockResource(As<HGLOBAL>(resource));
+}
 std::uint32_t SizeofRes(Handle instance, Handle resource) {
     return SizeofResource(As<HMODULE>(instance), As<HRSRC>(resource));
 }
@@ -61,35 +98,63 @@ std::intptr_t RunDialog(Handle instance, const char *templateName, Handle owner,
     return DialogBoxParamA(As<HINSTANCE>(instance), templateName, As<HWND>(owner), Thunk,
                            reinterpret_cast<LPARAM>(&dc));
 }
-void EndDlg(Handle dialog, std::intptr_t result) { EndDialog(As<HWND>(dialog), result); }
-Handle DlgItem(Handle dialog, int id) { return From(GetDlgItem(As<HWND>(dialog), id)); }
-void SetItemText(Handle dialog, int id, const char *text) { SetDlgItemTextA(As<HWND>(dialog), id, text); }
+void EndDlg(Handle dialog, std::intptr_t result) {
+    EndDialog(As<HWND>(dialog), result);
+}
+Handle DlgItem(Handle dialog, int id) {
+    return From(GetDlgItem(As<HWND>(dialog), id));
+}
+void SetItemText(Handle dialog, int id, const char *text) {
+    SetDlgItemTextA(As<HWND>(dialog), id, text);
+}
 std::uint32_t GetItemText(Handle dialog, int id, char *text, int size) {
     return GetDlgItemTextA(As<HWND>(dialog), id, text, size);
 }
-void SetText(Handle window, const char *text) { SetWindowTextA(As<HWND>(window), text); }
-std::intptr_t Send(Handle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+void SetText(Handle window, const char *text) {
+    SetWindowTextA(As<HWND>(window), text);
+}
+std::intptr_t Send(Handle window, std::uint32_t message, std::uintptr_t wParam,
+                   std::intptr_t lParam) {
     return SendMessageA(As<HWND>(window), message, wParam, lParam);
 }
-void CheckButton(Handle dialog, int id, std::uint32_t check) { CheckDlgButton(As<HWND>(dialog), id, check); }
-std::uint32_t ButtonChecked(Handle dialog, int id) { return IsDlgButtonChecked(As<HWND>(dialog), id); }
-Handle Focus(Handle window) { return From(SetFocus(As<HWND>(window))); }
-bool Show(Handle window, int command) { return ShowWindow(As<HWND>(window), command) != 0; }
+void CheckButton(Handle dialog, int id, std::uint32_t check) {
+    CheckDlgButton(As<HWND>(dialog), id, check);
+}
+std::uint32_t ButtonChecked(Handle dialog, int id) {
+    return IsDlgButtonChecked(As<HWND>(dialog), id);
+}
+Handle Focus(Handle window) {
+    return From(SetFocus(As<HWND>(window)));
+}
+bool Show(Handle window, int command) {
+    return ShowWindow(As<HWND>(window), command) != 0;
+}
 int MessageBoxText(Handle owner, const char *text, const char *caption, std::uint32_t type) {
     return MessageBoxA(As<HWND>(owner), text, caption, type);
 }
-std::uintptr_t StartTimer(Handle window, std::uintptr_t id, std::uint32_t ms) {
-    return SetTimer(As<HWND>(window), id, ms, nullptr);
+std::uintptr_t StartTimer(Handle window, std::uintptr_t id, std::uint32_t ms,
+                          TimerCallback callback) {
+    if (callback)
+        timer_callback = callback;
+    UINT_PTR started = SetTimer(As<HWND>(window), id, ms, callback ? TimerThunk : nullptr);
+    // Win32 answers a window's timer with a nonzero value, not always its id.
+    return started == 0 ? 0 : window ? id : started;
 }
-bool StopTimer(Handle window, std::uintptr_t id) { return KillTimer(As<HWND>(window), id) != 0; }
+bool StopTimer(Handle window, std::uintptr_t id) {
+    return KillTimer(As<HWND>(window), id) != 0;
+}
 Rect ClientRect(Handle window) {
     RECT r{};
     GetClientRect(As<HWND>(window), &r);
     return Rect{r.left, r.top, r.right, r.bottom};
 }
 
-Handle WindowDc(Handle window) { return From(GetDC(As<HWND>(window))); }
-int ReleaseWindowDc(Handle window, Handle dc) { return ReleaseDC(As<HWND>(window), As<HDC>(dc)); }
+Handle WindowDc(Handle window) {
+    return From(GetDC(As<HWND>(window)));
+}
+int ReleaseWindowDc(Handle window, Handle dc) {
+    return ReleaseDC(As<HWND>(window), As<HDC>(dc));
+}
 int Fill(Handle dc, const Rect &rect, Handle brush) {
     RECT r = ToRect(rect);
     return FillRect(As<HDC>(dc), &r, As<HBRUSH>(brush));
@@ -104,8 +169,12 @@ int Draw(Handle dc, const char *text, int count, Rect &rect, std::uint32_t forma
     rect = Rect{r.left, r.top, r.right, r.bottom};
     return height;
 }
-std::uint32_t BkColor(Handle dc, std::uint32_t color) { return SetBkColor(As<HDC>(dc), color); }
-Handle StockObject(int object) { return From(GetStockObject(object)); }
+std::uint32_t BkColor(Handle dc, std::uint32_t color) {
+    return SetBkColor(As<HDC>(dc), color);
+}
+Handle StockObject(int object) {
+    return From(GetStockObject(object));
+}
 Handle NewFont(const Font &font) {
     LOGFONTA f{};
     f.lfHeight = font.height;
@@ -125,7 +194,9 @@ Handle NewFont(const Font &font) {
     f.lfFaceName[sizeof f.lfFaceName - 1] = '\0';
     return From(CreateFontIndirectA(&f));
 }
-bool DeleteGdiObject(Handle object) { return DeleteObject(As<HGDIOBJ>(object)) != 0; }
+bool DeleteGdiObject(Handle object) {
+    return DeleteObject(As<HGDIOBJ>(object)) != 0;
+}
 
 std::int32_t RegCreate(Handle key, const char *subKey, Handle *result) {
     HKEY opened = nullptr;
@@ -149,10 +220,40 @@ std::int32_t RegQuery(Handle key, const char *subKey, char *value, std::int32_t 
     *size = n;
     return status;
 }
-std::int32_t RegClose(Handle key) { return key == 1 ? ERROR_SUCCESS : RegCloseKey(Key(key)); }
+std::int32_t RegClose(Handle key) {
+    return key == 1 ? ERROR_SUCCESS : RegCloseKey(Key(key));
+}
 
 } // namespace w32
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
-    return w32::RunInstaller(reinterpret_cast<w32::Handle>(instance), commandLine, show);
+namespace {
+
+// The command line without the program's name, as Windows hands it to WinMain.
+const char *Arguments(const char *line) {
+    if (*line == '"') {
+        for (++line; *line && *line != '"'; ++line) {
+        }
+        if (*line == '"')
+            ++line;
+    } else {
+        while (*line && *line != ' ' && *line != '\t')
+            ++line;
+    }
+    while (*line == ' ' || *line == '\t')
+        ++line;
+    return line;
+}
+
+} // namespace
+
+// The process starts here, not in a WinMain: on mingw WinMain has C linkage
+// whatever its arguments, and the name belongs to the installer's own entry
+// point (platform/win16.h). The start-up code calls main when a program has one.
+int main() {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoA(&startup);
+    int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
+    return w32::RunInstaller(reinterpret_cast<w32::Handle>(GetModuleHandleA(nullptr)),
+                             Arguments(GetCommandLineA()), show);
 }

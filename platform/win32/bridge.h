@@ -22,8 +22,9 @@ struct Font {
 
 // Called with every Win32 message of a dialog, untranslated; returns what
 // the Win32 dialog procedure returns.
-using DialogCallback = std::intptr_t (*)(Handle dialog, std::uint32_t message, std::uintptr_t wParam,
-                                         std::intptr_t lParam, void *context);
+using DialogCallback = std::intptr_t (*)(Handle dialog, std::uint32_t message,
+                                         std::uintptr_t wParam, std::intptr_t lParam,
+                                         void *context);
 
 // KERNEL
 std::uint32_t ModuleFileName(Handle instance, char *name, std::uint32_t size);
@@ -49,13 +50,19 @@ Handle DlgItem(Handle dialog, int id);
 void SetItemText(Handle dialog, int id, const char *text);
 std::uint32_t GetItemText(Handle dialog, int id, char *text, int size);
 void SetText(Handle window, const char *text);
-std::intptr_t Send(Handle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+std::intptr_t Send(Handle window, std::uint32_t message, std::uintptr_t wParam,
+                   std::intptr_t lParam);
 void CheckButton(Handle dialog, int id, std::uint32_t check);
 std::uint32_t ButtonChecked(Handle dialog, int id);
 Handle Focus(Handle window);
 bool Show(Handle window, int command);
 int MessageBoxText(Handle owner, const char *text, const char *caption, std::uint32_t type);
-std::uintptr_t StartTimer(Handle window, std::uintptr_t id, std::uint32_t ms);
+// A timer procedure's call: the window, the Win32 timer id and the time.
+using TimerCallback = void (*)(Handle window, std::uintptr_t id, std::uint32_t time);
+// The Win32 id (the given one for a window's timer), 0 on failure. With a
+// callback the timer calls it instead of posting WM_TIMER.
+std::uintptr_t StartTimer(Handle window, std::uintptr_t id, std::uint32_t ms,
+                          TimerCallback callback);
 bool StopTimer(Handle window, std::uintptr_t id);
 Rect ClientRect(Handle window);
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/dos/dos.h"
 #include "platform/win16.h"
 #include "platform/win32/bridge.h"
 
@@ -17,6 +18,8 @@ constexpr UINT kWin32GetSel = 0x00B0, kWin32SetSel = 0x00B1, kWin32LineScroll = 
                kWin32ScrollCaret = 0x00B7, kWin32ReplaceSel = 0x00C2, kWin32SetReadOnly = 0x00CF;
 
 // One table maps 16-bit handles to Win32 handles, whatever their kind.
+// Device contexts come and go with every paint: their numbers are given
+// back (forget) so that a long run does not use up the 16-bit space.
 class HandleTable {
   public:
     WORD wrap(w32::Handle real) {
@@ -25,30 +28,147 @@ class HandleTable {
         auto it = index_.find(real);
         if (it != index_.end())
             return it->second;
-        if (reals_.size() >= 0xFFFF)
-            return 0;
-        reals_.push_back(real);
-        WORD handle = static_cast<WORD>(reals_.size());
+        WORD handle;
+        if (!free_.empty()) {
+            handle = free_.back();
+            free_.pop_back();
+            reals_[handle - 1] = real;
+        } else {
+            if (reals_.size() >= 0xFFFF)
+                return 0;
+            reals_.push_back(real);
+            handle = static_cast<WORD>(reals_.size());
+        }
         index_.emplace(real, handle);
         return handle;
     }
     w32::Handle unwrap(WORD handle) const {
         return handle == 0 || handle > reals_.size() ? 0 : reals_[handle - 1];
     }
+    bool holds(w32::Handle real) const { return index_.count(real) != 0; }
+    void forget(WORD handle) {
+        w32::Handle real = unwrap(handle);
+        if (real == 0)
+            return;
+        index_.erase(real);
+        reals_[handle - 1] = 0;
+        free_.push_back(handle);
+    }
 
   private:
     std::vector<w32::Handle> reals_;
     std::unordered_map<w32::Handle, WORD> index_;
+    std::vector<WORD> free_;
 };
 
 HandleTable &Handles() {
     static HandleTable table;
     return table;
 }
-WORD Wrap(w32::Handle real) { return Handles().wrap(real); }
-w32::Handle Real(WORD handle) { return Handles().unwrap(handle); }
+WORD Wrap(w32::Handle real) {
+    return Handles().wrap(real);
+}
+w32::Handle Real(WORD handle) {
+    return Handles().unwrap(handle);
+}
 
-w32::Rect ToWin32(const RECT *r) { return w32::Rect{r->left, r->top, r->right, r->bottom}; }
+// A device context handed to a dialog procedure for one message; its number
+// is given back afterwards unless the installer already held it (GetDC).
+class ScopedDc {
+  public:
+    explicit ScopedDc(w32::Handle real) : held_(Handles().holds(real)), handle_(Wrap(real)) {}
+    ScopedDc(const ScopedDc &) = delete;
+    ScopedDc &operator=(const ScopedDc &) = delete;
+    ~ScopedDc() {
+        if (!held_)
+            Handles().forget(handle_);
+    }
+    WORD get() const { return handle_; }
+
+  private:
+    bool held_;
+    WORD handle_;
+};
+
+// Timers as Win16 numbers them: a window's timer asked for with id 0, or a
+// timer without a window, gets an id of its own from 0x8000 up (0 would read
+// as failure), and a timer procedure gets the 16-bit window and id.
+class TimerTable {
+  public:
+    UINT start(HWND window, UINT id, UINT milliseconds, TIMERPROC proc) {
+        for (Timer &t : timers_)
+            if (window != 0 && t.window == window && t.requested == id) {
+                // The same timer again: it starts over.
+                t.proc = proc;
+                return w32::StartTimer(Real(window), t.real, milliseconds, proc ? Tick : nullptr) !=
+                               0
+                           ? t.given
+                           : 0;
+            }
+        UINT given = id;
+        if (window == 0 || id == 0) {
+            given = 0;
+            for (UINT candidate = kGeneratedIds; candidate != 0 && given == 0; ++candidate)
+                if (!find_given(window, candidate))
+                    given = candidate;
+            if (given == 0)
+                return 0;
+        }
+        std::uintptr_t real =
+            w32::StartTimer(Real(window), window ? given : 0, milliseconds, proc ? Tick : nullptr);
+        if (real == 0)
+            return 0;
+        timers_.push_back(Timer{window, id, given, window ? given : real, proc});
+        return given;
+    }
+    BOOL stop(HWND window, UINT id) {
+        for (auto it = timers_.begin(); it != timers_.end(); ++it)
+            if (it->window == window && (it->given == id || (id == 0 && it->requested == 0))) {
+                BOOL stopped = w32::StopTimer(Real(window), it->real);
+                timers_.erase(it);
+                return stopped;
+            }
+        return w32::StopTimer(Real(window), id);
+    }
+
+  private:
+    static constexpr UINT kGeneratedIds = 0x8000;
+    struct Timer {
+        HWND window;
+        UINT requested, given;
+        std::uintptr_t real; // the Win32 id
+        TIMERPROC proc;
+    };
+
+    const Timer *find_given(HWND window, UINT given) const {
+        for (const Timer &t : timers_)
+            if (t.window == window && t.given == given)
+                return &t;
+        return nullptr;
+    }
+    static void Tick(w32::Handle window, std::uintptr_t real, std::uint32_t time);
+
+    std::vector<Timer> timers_;
+};
+
+TimerTable &Timers() {
+    static TimerTable table;
+    return table;
+}
+
+void TimerTable::Tick(w32::Handle window, std::uintptr_t real, std::uint32_t time) {
+    HWND handle = Wrap(window);
+    for (const Timer &t : Timers().timers_)
+        if (t.window == handle && t.real == real && t.proc) {
+            TIMERPROC proc = t.proc; // the procedure may stop its own timer
+            proc(handle, WM_TIMER, t.given, time);
+            return;
+        }
+}
+
+w32::Rect ToWin32(const RECT *r) {
+    return w32::Rect{r->left, r->top, r->right, r->bottom};
+}
 
 std::intptr_t DialogThunk(w32::Handle dialog, std::uint32_t message, std::uintptr_t wParam,
                           std::intptr_t lParam, void *context) {
@@ -56,7 +176,8 @@ std::intptr_t DialogThunk(w32::Handle dialog, std::uint32_t message, std::uintpt
     HWND hwnd = Wrap(dialog);
     if (message >= kWin32CtlColorFirst && message <= kWin32CtlColorLast) {
         WORD kind = static_cast<WORD>(message - kWin32CtlColorFirst);
-        BOOL brush = proc(hwnd, WM_CTLCOLOR, Wrap(wParam),
+        ScopedDc dc(wParam);
+        BOOL brush = proc(hwnd, WM_CTLCOLOR, dc.get(),
                           MAKELPARAM(Wrap(static_cast<w32::Handle>(lParam)), kind));
         return static_cast<std::intptr_t>(Real(static_cast<WORD>(brush)));
     }
@@ -90,18 +211,42 @@ std::int16_t GetModuleFileName(HINSTANCE instance, LPSTR fileName, std::int16_t 
     return static_cast<std::int16_t>(
         w32::ModuleFileName(Real(instance), fileName, static_cast<std::uint32_t>(size)));
 }
-DWORD GetVersion(void) { return w32::Version(); }
-DWORD GetWinFlags(void) { return 0x0001 | 0x0004 | 0x0020 | (w32::IsNt() ? WF_WINNT : 0); }
-DWORD GetTickCount(void) { return w32::TickCount(); }
+// What Windows NT tells a 16-bit program: Windows 3.10 in the low word (major
+// in the low byte), the DOS version of the DOS services in the high word
+// (major in the high byte), as the emulated Windows packs it.
+DWORD GetVersion(void) {
+    const dos::Personality &d = dos::TheDos().personality;
+    WORD windows = w32::IsNt() ? 0x0A03 : 0x5F03; // 3.10 on NT, 3.95 on Windows 95
+    return windows | (static_cast<DWORD>(d.minor) << 16) | (static_cast<DWORD>(d.major) << 24);
+}
+DWORD GetWinFlags(void) {
+    return 0x0001 | 0x0004 | 0x0020 | (w32::IsNt() ? WF_WINNT : 0);
+}
+DWORD GetTickCount(void) {
+    return w32::TickCount();
+}
 UINT WinExec(LPCSTR commandLine, UINT showCommand) {
     return static_cast<UINT>(w32::Exec(commandLine, showCommand));
 }
 
-HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) { return Wrap(w32::GlobalAllocate(flags, bytes)); }
-LPVOID GlobalLock(HGLOBAL block) { return w32::GlobalLockBlock(Real(block)); }
-BOOL GlobalUnlock(HGLOBAL block) { return w32::GlobalUnlockBlock(Real(block)); }
-HGLOBAL GlobalFree(HGLOBAL block) { return w32::GlobalFreeBlock(Real(block)) == 0 ? 0 : block; }
-HGLOBAL GlobalHandle(LPCVOID p) { return Wrap(w32::GlobalHandleOf(p)); }
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
+    return Wrap(w32::GlobalAllocate(flags, bytes));
+}
+LPVOID GlobalLock(HGLOBAL block) {
+    return w32::GlobalLockBlock(Real(block));
+}
+BOOL GlobalUnlock(HGLOBAL block) {
+    return w32::GlobalUnlockBlock(Real(block));
+}
+HGLOBAL GlobalFree(HGLOBAL block) {
+    if (w32::GlobalFreeBlock(Real(block)) != 0)
+        return block;
+    Handles().forget(block);
+    return 0;
+}
+HGLOBAL GlobalHandle(LPCVOID p) {
+    return Wrap(w32::GlobalHandleOf(p));
+}
 
 HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type) {
     return Wrap(w32::FindRes(Real(instance), name, type));
@@ -109,15 +254,25 @@ HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type) {
 HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource) {
     return Wrap(w32::LoadRes(Real(instance), Real(resource)));
 }
-LPVOID LockResource(HGLOBAL resource) { return w32::LockRes(Real(resource)); }
-BOOL FreeResource(HGLOBAL) { return FALSE; } // Win32 frees resources with the module
+LPVOID LockResource(HGLOBAL resource) {
+    return w32::LockRes(Real(resource));
+}
+BOOL FreeResource(HGLOBAL) {
+    return FALSE;
+} // Win32 frees resources with the module
 DWORD SizeofResource(HINSTANCE instance, HRSRC resource) {
     return w32::SizeofRes(Real(instance), Real(resource));
 }
 
-LPSTR lstrcpy(LPSTR dest, LPCSTR src) { return std::strcpy(dest, src); }
-LPSTR lstrcat(LPSTR dest, LPCSTR src) { return std::strcat(dest, src); }
-std::int16_t lstrlen(LPCSTR s) { return s ? static_cast<std::int16_t>(std::strlen(s)) : 0; }
+LPSTR lstrcpy(LPSTR dest, LPCSTR src) {
+    return std::strcpy(dest, src);
+}
+LPSTR lstrcat(LPSTR dest, LPCSTR src) {
+    return std::strcat(dest, src);
+}
+std::int16_t lstrlen(LPCSTR s) {
+    return s ? static_cast<std::int16_t>(std::strlen(s)) : 0;
+}
 std::int16_t lstrcmp(LPCSTR a, LPCSTR b) {
     int r = std::strcmp(a, b);
     return static_cast<std::int16_t>(r < 0 ? -1 : r > 0 ? 1 : 0);
@@ -128,15 +283,21 @@ std::int16_t DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGP
                                                     DialogThunk,
                                                     reinterpret_cast<void *>(dialogProc)));
 }
-void EndDialog(HWND dialog, std::int16_t result) { w32::EndDlg(Real(dialog), result); }
-HWND GetDlgItem(HWND dialog, std::int16_t id) { return Wrap(w32::DlgItem(Real(dialog), id)); }
+void EndDialog(HWND dialog, std::int16_t result) {
+    w32::EndDlg(Real(dialog), result);
+}
+HWND GetDlgItem(HWND dialog, std::int16_t id) {
+    return Wrap(w32::DlgItem(Real(dialog), id));
+}
 void SetDlgItemText(HWND dialog, std::int16_t id, LPCSTR text) {
     w32::SetItemText(Real(dialog), id, text);
 }
 std::int16_t GetDlgItemText(HWND dialog, std::int16_t id, LPSTR text, std::int16_t size) {
     return static_cast<std::int16_t>(w32::GetItemText(Real(dialog), id, text, size));
 }
-void SetWindowText(HWND window, LPCSTR text) { w32::SetText(Real(window), text); }
+void SetWindowText(HWND window, LPCSTR text) {
+    w32::SetText(Real(window), text);
+}
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     w32::Handle real = Real(window);
@@ -174,37 +335,51 @@ void CheckDlgButton(HWND dialog, std::int16_t id, UINT check) {
 UINT IsDlgButtonChecked(HWND dialog, std::int16_t id) {
     return static_cast<UINT>(w32::ButtonChecked(Real(dialog), id));
 }
-HWND SetFocus(HWND window) { return Wrap(w32::Focus(Real(window))); }
+HWND SetFocus(HWND window) {
+    return Wrap(w32::Focus(Real(window)));
+}
 BOOL ShowWindow(HWND window, std::int16_t showCommand) {
     return w32::Show(Real(window), showCommand);
 }
 std::int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     return static_cast<std::int16_t>(w32::MessageBoxText(Real(owner), text, caption, type));
 }
-UINT SetTimer(HWND window, UINT id, UINT milliseconds, TIMERPROC) {
-    return static_cast<UINT>(w32::StartTimer(Real(window), id, milliseconds));
+UINT SetTimer(HWND window, UINT id, UINT milliseconds, TIMERPROC timerProc) {
+    return Timers().start(window, id, milliseconds, timerProc);
 }
-BOOL KillTimer(HWND window, UINT id) { return w32::StopTimer(Real(window), id); }
+BOOL KillTimer(HWND window, UINT id) {
+    return Timers().stop(window, id);
+}
 void GetClientRect(HWND window, LPRECT rect) {
     w32::Rect r = w32::ClientRect(Real(window));
     *rect = RECT{static_cast<std::int16_t>(r.left), static_cast<std::int16_t>(r.top),
                  static_cast<std::int16_t>(r.right), static_cast<std::int16_t>(r.bottom)};
 }
 
-HDC GetDC(HWND window) { return Wrap(w32::WindowDc(Real(window))); }
+HDC GetDC(HWND window) {
+    return Wrap(w32::WindowDc(Real(window)));
+}
 std::int16_t ReleaseDC(HWND window, HDC dc) {
-    return static_cast<std::int16_t>(w32::ReleaseWindowDc(Real(window), Real(dc)));
+    std::int16_t released = static_cast<std::int16_t>(w32::ReleaseWindowDc(Real(window), Real(dc)));
+    Handles().forget(dc);
+    return released;
 }
 std::int16_t FillRect(HDC dc, const RECT *rect, HBRUSH brush) {
     return static_cast<std::int16_t>(w32::Fill(Real(dc), ToWin32(rect), Real(brush)));
 }
-void InvertRect(HDC dc, const RECT *rect) { w32::Invert(Real(dc), ToWin32(rect)); }
+void InvertRect(HDC dc, const RECT *rect) {
+    w32::Invert(Real(dc), ToWin32(rect));
+}
 std::int16_t DrawText(HDC dc, LPCSTR text, std::int16_t count, LPRECT rect, UINT format) {
     w32::Rect r = ToWin32(rect);
     return static_cast<std::int16_t>(w32::Draw(Real(dc), text, count, r, format));
 }
-COLORREF SetBkColor(HDC dc, COLORREF color) { return w32::BkColor(Real(dc), color); }
-HGDIOBJ GetStockObject(std::int16_t object) { return Wrap(w32::StockObject(object)); }
+COLORREF SetBkColor(HDC dc, COLORREF color) {
+    return w32::BkColor(Real(dc), color);
+}
+HGDIOBJ GetStockObject(std::int16_t object) {
+    return Wrap(w32::StockObject(object));
+}
 HFONT CreateFontIndirect(const LOGFONT *font) {
     w32::Font f{};
     f.height = font->lfHeight;
@@ -223,11 +398,27 @@ HFONT CreateFontIndirect(const LOGFONT *font) {
     std::memcpy(f.faceName, font->lfFaceName, sizeof f.faceName);
     return Wrap(w32::NewFont(f));
 }
-BOOL DeleteObject(HGDIOBJ object) { return w32::DeleteGdiObject(Real(object)); }
+BOOL DeleteObject(HGDIOBJ object) {
+    if (!w32::DeleteGdiObject(Real(object)))
+        return FALSE;
+    Handles().forget(object);
+    return TRUE;
+}
 
-// Registry keys are 32-bit in Win16; the classes root is 1 in both worlds.
-static HKEY WrapKey(w32::Handle real) { return real == 1 ? 1 : Wrap(real); }
-static w32::Handle RealKey(HKEY key) { return key == 1 ? 1 : Real(static_cast<WORD>(key)); }
+// Registry keys are 32-bit in Win16 and the classes root is 1 in both worlds;
+// opened keys are numbered above 0xFFFF so that none can read as the root.
+constexpr HKEY kKeyBase = 0x10000;
+static HKEY WrapKey(w32::Handle real) {
+    if (real == 1)
+        return 1;
+    WORD handle = Wrap(real);
+    return handle == 0 ? 0 : kKeyBase + handle;
+}
+static w32::Handle RealKey(HKEY key) {
+    if (key == 1)
+        return 1;
+    return key > kKeyBase && key <= kKeyBase + 0xFFFF ? Real(static_cast<WORD>(key - kKeyBase)) : 0;
+}
 
 LONG RegCreateKey(HKEY key, LPCSTR subKey, HKEY *result) {
     w32::Handle opened = 0;
@@ -247,4 +438,9 @@ LONG RegSetValue(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD size) {
 LONG RegQueryValue(HKEY key, LPCSTR subKey, LPSTR value, LONG *size) {
     return w32::RegQuery(RealKey(key), subKey, value, size);
 }
-LONG RegCloseKey(HKEY key) { return w32::RegClose(RealKey(key)); }
+LONG RegCloseKey(HKEY key) {
+    LONG status = w32::RegClose(RealKey(key));
+    if (status == ERROR_SUCCESS && key != 1)
+        Handles().forget(static_cast<WORD>(key - kKeyBase));
+    return status;
+}

@@ -1,0 +1,85 @@
+// session.h -- one run of the installer under the driver: the script's
+// actions on the real windows, the transcript lines the driver can see, the
+// screenshots and the report of the product the installer started.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/wine-driver/capture.h"
+#include "tools/wine-driver/live.h"
+#include "tools/wine-driver/script.h"
+#include "tools/wine-driver/templates.h"
+
+namespace driver {
+
+struct Options {
+    std::string script;         // the action script; none: no user at all
+    std::string transcript;     // "-" for standard error; empty: none
+    std::string shots;          // folder for BMP screenshots; empty: none
+    std::string product_report; // what the started product showed
+    DWORD settle_ms = 300;      // how long a window must stay waiting to count as idle
+    DWORD timeout_ms = 120000;  // the longest wait for a window
+    bool verbose = false;       // times of what the driver sees, on standard error
+    // Screenshots of a window that never waits (the copy) are taken with the
+    // installer's thread held for a moment at each picture, so that a short
+    // copy still shows its bar midway.
+    bool slow_motion = false;
+    std::vector<std::string> command; // the installer and its arguments
+};
+
+// Exit status of a run whose script failed, as the emulated Windows uses it.
+inline constexpr int kScriptFailed = 3;
+
+class Session {
+  public:
+    explicit Session(Options options);
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    // Starts the installer, plays the script and returns the exit status.
+    int Run();
+
+  private:
+    struct Shown {
+        std::optional<std::uint16_t> number; // none: a message box
+        std::string name;                    // "dialog200", "message", for the pictures
+        bool captured = false;
+        std::vector<Frame> frames; // what a window that never waited showed
+    };
+
+    bool Start();
+    void Observe();
+    void Forget(HWND window, Shown &shown);
+    HWND Top();
+    bool Sync(HWND window);
+    void Pause(DWORD ms);
+    bool Exited();
+    // The installer's window once it waits for the user; nullptr when the
+    // installer has ended. Sets timed_out_ when nothing settles in time.
+    HWND WaitIdle();
+    std::string Perform(const Action &action, HWND top);
+    std::string Describe(HWND window);
+    void Shot(const Shown &shown, const Frame &frame);
+    void CloseFolderWindows();
+    void CollectProducts();
+    void Event(const std::string &line);
+    void Note(const std::string &what);
+    int Fail(const std::string &diagnostic);
+
+    Options options_;
+    std::vector<DialogTemplate> templates_;
+    PROCESS_INFORMATION process_{};
+    std::FILE *transcript_ = nullptr;
+    std::map<HWND, Shown> shown_;
+    int shot_number_ = 0;
+    bool timed_out_ = false;
+    DWORD started_ = GetTickCount();
+};
+
+} // namespace driver
