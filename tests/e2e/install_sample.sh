@@ -5,9 +5,6 @@ source "$(dirname "$0")/lib/common.bash"
 
 DEST="$WIN16_PREFIX/drive_c/VLRK"
 
-# The database as text, without its CR LF line ends.
-registry() { tr -d '\r' < "$WIN16_PREFIX/registry.reg"; }
-
 installed_keys() {
   # The log's subkeys, as the database holds them after the installer's exit.
   registry | grep -o '^\[HKEY_CLASSES_ROOT\\Viewlark\\installed\\[^]]*\]' |

@@ -3,17 +3,6 @@
 # and whether it is started; refused and unpreparable paths are asked again.
 source "$(dirname "$0")/lib/common.bash"
 
-fresh_prefix() { rm -rf "$WIN16_PREFIX"; mkdir -p "$WIN16_PREFIX/drive_c"; }
-
-# The default of a key under the classes root after the run, or "(none)".
-reg_value() {
-  tr -d '\r' < "$WIN16_PREFIX/registry.reg" | awk -v key="[HKEY_CLASSES_ROOT\\$1]" '
-    $0 == key { inside = 1; found = "(no value)"; next }
-    /^\[/ { inside = 0 }
-    inside && /^@=/ { found = substr($0, 3) }
-    END { print (found == "" ? "(none)" : found) }'
-}
-
 count_lines() { grep -c -- "$1" "$WORK/transcript" || true; }
 
 # 1. A path of our own, two formats, the product started. The installer lives
@@ -116,7 +105,7 @@ expect_line 'message "Error" "Unable to create the path you'"'"'ve entered."'
 
 # 3. "-noautorun": no run offer, the focus on the exit, which starts nothing.
 fresh_prefix
-printf '%s' "$(cat <<'SCRIPT'
+run_installer "$VLRKSETUP" "$(cat <<'SCRIPT'
 click 1
 click 1
 click 113
@@ -127,12 +116,7 @@ expect hidden 115
 expect focus 2
 key Enter
 SCRIPT
-)" > "$WORK/script"
-set +e
-WIN16_SCRIPT="$WORK/script" WIN16_TRANSCRIPT="$WORK/transcript" "$VLRKSETUP" -noautorun </dev/null \
-  >"$WORK/stdout" 2>"$WORK/stderr"
-STATUS=$?
-set -e
+)" -noautorun
 expect_status 0
 expect_line 'end 230 -1'
 ! grep -q '^winexec ' "$WORK/transcript" || fail "the product was started"

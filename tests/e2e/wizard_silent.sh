@@ -31,11 +31,18 @@ expect_no_message
 associated || fail "no association without sAssoc"
 expect_line 'winexec "C:\\QUIET PLACE\\VLRK.EXE" 1'
 
-# sAssoc=0: installed, nothing associated.
-run_silent 'sSilent=1\nsAssoc=0\n' 'click 1\n'
+# sAssoc=0: only the agreement waits; installed, nothing associated (not even
+# the open command), and still started under -noautorun.
+run_silent 'sSilent=1\nsAssoc=0\n' 'expect dialog 210\nclick 1\n'
 expect_status 0
+expect_no_message
+expect_dialogs "210 220"
 [ -f "$WIN16_PREFIX/drive_c/VLRK/VLRK.EXE" ] || fail "not installed"
-! associated || fail "associated with sAssoc=0"
+for key in .gif .jpg .pcx .png .bmp .rle .dib .tif .tga .pcd 'Viewlark\shell' 'Viewlark\license'; do
+  expect_reg "$key" '(none)'
+done
+expect_line 'end 230 0'
+expect_line 'winexec "C:\\VLRK\\VLRK.EXE" 1'
 
 # A negative sAssoc ends the installation after the agreement.
 run_silent 'sSilent=1\nsAssoc=-1\n' 'click 1\n'

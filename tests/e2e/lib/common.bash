@@ -12,12 +12,18 @@ unset WIN16_SCRIPT WIN16_TRANSCRIPT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# run_installer INSTALLER SCRIPT-TEXT: runs it with the script, the transcript in $WORK/transcript.
+# fresh_prefix: an empty machine with an empty drive C:.
+fresh_prefix() { rm -rf "$WIN16_PREFIX"; mkdir -p "$WIN16_PREFIX/drive_c"; }
+
+# run_installer INSTALLER SCRIPT-TEXT [ARGUMENT...]: runs it with the script and
+# the arguments; the transcript in $WORK/transcript, what it (and the product it
+# started) printed in $WORK/stdout.
 run_installer() {
   local installer=$1 script=$2
+  shift 2
   printf '%s' "$script" > "$WORK/script"
   set +e
-  WIN16_SCRIPT="$WORK/script" WIN16_TRANSCRIPT="$WORK/transcript" "$installer" </dev/null \
+  WIN16_SCRIPT="$WORK/script" WIN16_TRANSCRIPT="$WORK/transcript" "$installer" "$@" </dev/null \
     >"$WORK/stdout" 2>"$WORK/stderr"
   STATUS=$?
   set -e
@@ -26,3 +32,36 @@ run_installer() {
 expect_status() { [ "$STATUS" -eq "$1" ] || { cat "$WORK/stderr" >&2; fail "exit status $STATUS, expected $1"; }; }
 expect_line() { grep -qxF -- "$1" "$WORK/transcript" || { cat "$WORK/transcript" >&2; fail "no transcript line: $1"; }; }
 expect_no_message() { ! grep -q '^message ' "$WORK/transcript" || { cat "$WORK/transcript" >&2; fail "unexpected message box"; }; }
+
+# The dialogs shown, in order, as "200 210 ...".
+dialogs_shown() { grep '^dialog ' "$WORK/transcript" | cut -d' ' -f2 | paste -sd' ' -; }
+expect_dialogs() {
+  [ "$(dialogs_shown)" = "$1" ] || { cat "$WORK/transcript" >&2; fail "dialogs: $(dialogs_shown), expected $1"; }
+}
+
+# A line the started product printed.
+expect_product_said() {
+  grep -qxF -- "$1" "$WORK/stdout" || { cat "$WORK/stdout" >&2; fail "the product did not print: $1"; }
+}
+
+# The registration database as text, without its CR LF line ends.
+registry() { tr -d '\r' < "$WIN16_PREFIX/registry.reg" 2>/dev/null || true; }
+
+# The default of a key under the classes root, as registry.reg writes it
+# ("\"Viewlark\"", "\"\"" for empty), "(no value)", or "(none)" with no key.
+reg_value() {
+  # Through the environment: awk -v would take the backslashes as escapes.
+  registry | KEY="[HKEY_CLASSES_ROOT\\$1]" awk '
+    $0 == ENVIRON["KEY"] { inside = 1; found = "(no value)"; next }
+    /^\[/ { inside = 0 }
+    inside && /^@=/ { found = substr($0, 3) }
+    END { print (found == "" ? "(none)" : found) }'
+}
+expect_reg() { [ "$(reg_value "$1")" = "$2" ] || fail "key $1: $(reg_value "$1"), expected $2"; }
+
+# expect_group NAME FILE: Program Manager's file of the group NAME is FILE, byte for byte.
+expect_group() {
+  local grp="$WIN16_PREFIX/progman/$(printf '%s' "$1" | tr 'A-Z' 'a-z').grp"
+  [ -f "$grp" ] || fail "no group file for $1"
+  diff "$2" "$grp" >&2 || fail "group $1 differs"
+}
