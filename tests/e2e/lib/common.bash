@@ -61,7 +61,8 @@ expect_reg() { [ "$(reg_value "$1")" = "$2" ] || fail "key $1: $(reg_value "$1")
 
 # expect_group NAME FILE: Program Manager's file of the group NAME is FILE, byte for byte.
 expect_group() {
-  local grp="$WIN16_PREFIX/progman/$(printf '%s' "$1" | tr 'A-Z' 'a-z').grp"
+  local grp
+  grp="$WIN16_PREFIX/progman/$(printf '%s' "$1" | tr '[:upper:]' '[:lower:]').grp"
   [ -f "$grp" ] || fail "no group file for $1"
   diff "$2" "$grp" >&2 || fail "group $1 differs"
 }
