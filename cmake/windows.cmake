@@ -74,5 +74,5 @@ foreach(script ${WINE_TESTS})
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME wine_${name} COMMAND bash ${script})
   set_tests_properties(wine_${name} PROPERTIES TIMEOUT 600 ENVIRONMENT
-    "VLRK_WINDOWS_BUILD=${CMAKE_BINARY_DIR};VLRK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    "VLRK_WINDOWS_BUILD=${CMAKE_BINARY_DIR};VLRK_SOURCE_DIR=${CMAKE_SOURCE_DIR};VLRK_HOST_BUILD=${VLRK_HOST_BUILD}")
 endforeach()

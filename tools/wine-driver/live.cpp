@@ -43,7 +43,12 @@ BOOL CALLBACK CollectChild(HWND child, LPARAM context) {
     c.handle = child;
     c.id = static_cast<std::uint16_t>(GetDlgCtrlID(child));
     c.class_name = ClassOf(child);
-    c.text = TextOf(child);
+    // The text Windows keeps for the window, read without asking the
+    // installer (which may be busy copying); for an edit field that is not
+    // what it holds now: TextOf asks for that.
+    char text[1024] = {};
+    GetWindowTextA(child, text, sizeof text);
+    c.text = text;
     c.visible = (GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE) != 0;
     live->controls.push_back(std::move(c));
     return TRUE;

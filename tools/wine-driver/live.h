@@ -17,7 +17,7 @@ struct LiveControl {
     HWND handle = nullptr;
     std::uint16_t id = 0;
     std::string class_name;
-    std::string text;
+    std::string text; // as Windows keeps it: not what an edit field holds now
     bool visible = true;
 };
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -19,6 +20,11 @@ namespace driver {
 namespace {
 
 constexpr DWORD kPollMs = 15;
+// A window counts as shown once it has stayed this long. Wine shows a
+// dialog whose procedure ends it in WM_INITDIALOG for an instant before it
+// destroys it (Windows never shows it): such a flash is not a dialog the
+// user saw. The shortest real one, the copy dialog, stays 50 ms at least.
+constexpr DWORD kShownMs = 40;
 constexpr DWORD kSyncSliceMs = 20;
 constexpr DWORD kActionTimeoutMs = 500;
 constexpr std::size_t kMaxFrames = 64;
@@ -201,10 +207,16 @@ void Session::Observe() {
         Forget(it->first, it->second);
         it = shown_.erase(it);
     }
+    for (auto it = pending_.begin(); it != pending_.end();)
+        it = present.count(it->first) ? std::next(it) : pending_.erase(it);
     // The list runs from the top down: what came up first is logged first.
     for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
         auto it = shown_.find(*w);
         if (it == shown_.end()) {
+            auto seen = pending_.emplace(*w, GetTickCount()).first;
+            if (!Elapsed(seen->second, kShownMs))
+                continue;
+            pending_.erase(seen);
             LiveWindow live = ReadWindow(*w);
             Shown shown;
             shown.number = Identify(live, templates_);
@@ -235,7 +247,7 @@ void Session::Observe() {
 HWND Session::Top() {
     for (HWND window : DialogWindows(process_.dwProcessId))
         if (IsWindowEnabled(window))
-            return window;
+            return shown_.count(window) ? window : nullptr;
     return nullptr;
 }
 
@@ -276,6 +288,15 @@ HWND Session::WaitIdle() {
         auto it = shown_.find(top);
         Note(it != shown_.end() ? it->second.name + " waits" : "a window waits");
         if (it != shown_.end() && !it->second.captured && !options_.shots.empty()) {
+            // Pictured as the user sees it: in front, its caption active. (Wine
+            // paints the first window of a run inactive though it is in front.)
+            for (int tries = 0; tries < 20 && GetForegroundWindow() != top; ++tries) {
+                SetForegroundWindow(top);
+                Pause(kPollMs);
+            }
+            if (GetForegroundWindow() == top)
+                SendBriefly(top, WM_NCACTIVATE, TRUE, 0);
+            Pause(kPollMs);
             Shot(it->second, CaptureWindow(top));
             it->second.captured = true;
             it->second.frames.clear();
@@ -449,6 +470,7 @@ void Session::CollectProducts() {
         }
         if (window) {
             if (!options_.shots.empty()) {
+                SetForegroundWindow(window);
                 Sleep(options_.settle_ms);
                 Shown shown;
                 shown.name = "product";

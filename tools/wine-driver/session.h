@@ -77,6 +77,7 @@ class Session {
     PROCESS_INFORMATION process_{};
     std::FILE *transcript_ = nullptr;
     std::map<HWND, Shown> shown_;
+    std::map<HWND, DWORD> pending_; // windows seen, not yet long enough to count
     int shot_number_ = 0;
     bool timed_out_ = false;
     DWORD started_ = GetTickCount();

@@ -1,0 +1,160 @@
+# Shared by the Wine scenarios: vlrksetup.exe in a fresh Wine prefix of its
+# own (copied from a template made once per build), played by vlrk-driver
+# with the same action scripts as the emulated Windows, and checks of what
+# Windows keeps: the files in drive_c, the classes root read back with
+# `wine reg query`, the Start Menu folder of Wine's Program Manager service.
+#
+# Everything runs under Xvfb: Wine's shell serves Program Manager's DDE from
+# its desktop, which needs a display, and the screenshots need one too. The
+# desktop is a Wine virtual desktop, so Wine draws the window frames itself.
+set -euo pipefail
+: "${VLRK_WINDOWS_BUILD:?}" "${VLRK_SOURCE_DIR:?}"
+if [ -z "${VLRK_WINE_UNDER_XVFB:-}" ]; then
+  export VLRK_WINE_UNDER_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
+
+export WINEDEBUG=-all WINEARCH=win64
+# No Mono or Gecko downloads; no .desktop files from Wine's menu builder.
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
+LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+SCRIPTS="$LIB_DIR/../scripts"
+PRODUCT="$VLRK_WINDOWS_BUILD/product"
+TEMPLATE="$VLRK_WINDOWS_BUILD/wine/template"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The template prefix: booted once, its display and fonts set, and its Z:
+# drive (the whole host file system) removed, so that nothing the installer
+# does can reach a file outside the prefix.
+make_template() {
+  mkdir -p "$VLRK_WINDOWS_BUILD/wine"
+  exec 9>"$VLRK_WINDOWS_BUILD/wine/template.lock"
+  flock 9
+  local version; version=$(wine --version)
+  if [ -f "$TEMPLATE/.vlrk-ready" ] && [ "$(cat "$TEMPLATE/.vlrk-ready")" = "$version" ]; then
+    flock -u 9; return
+  fi
+  local fresh="$TEMPLATE.new"
+  rm -rf "$TEMPLATE" "$fresh"
+  mkdir -p "$fresh.home"
+  (
+    export WINEPREFIX="$fresh" HOME="$fresh.home"
+    wineboot --init >/dev/null 2>&1
+    wineserver -w
+    cp "$LIB_DIR/prefix.reg" "$fresh/drive_c/prefix.reg"
+    (cd "$fresh/drive_c" && wine regedit /S 'C:\prefix.reg' >/dev/null 2>&1)
+    wineserver -w
+    rm -f "$fresh/drive_c/prefix.reg" "$fresh/dosdevices/z:"
+    # Debian's Wine draws the caption buttons with Marlett but does not find
+    # the one of fonts-wine by itself: it goes where Windows keeps fonts.
+    local marlett
+    marlett=$(find /usr/share/wine /usr/lib/wine /opt/wine* -name marlett.ttf 2>/dev/null | head -n 1 || true)
+    [ -z "$marlett" ] || cp "$marlett" "$fresh/drive_c/windows/Fonts/"
+  )
+  rm -rf "$fresh.home"
+  echo "$version" > "$fresh/.vlrk-ready"
+  mv "$fresh" "$TEMPLATE"
+  flock -u 9
+}
+
+make_template
+WORK=$(mktemp -d /tmp/vlrk-wine-XXXXXX)
+export WINEPREFIX="$WORK/prefix" HOME="$WORK/home"
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+cp -a "$TEMPLATE" "$WINEPREFIX"
+mkdir -p "$HOME"
+DRIVE_C="$WINEPREFIX/drive_c"
+SETUP="$DRIVE_C/setup"
+mkdir -p "$SETUP"
+cp "$VLRK_WINDOWS_BUILD/vlrksetup.exe" "$VLRK_WINDOWS_BUILD/vlrk-driver.exe" "$SETUP/"
+# Every Wine program starts in the prefix, never in a host folder.
+cd "$DRIVE_C"
+
+# run_setup SCRIPT [INSTALLER-ARGUMENT...]: plays tests/wine/scripts/SCRIPT
+# against vlrksetup.exe; STATUS, and the driver's transcript in
+# $WORK/transcript, what the started product showed in $WORK/report.
+# DRIVER_FLAGS adds flags (screenshots).
+run_setup() {
+  local script=$1; shift
+  cp "$SCRIPTS/$script" "$SETUP/script.txt"
+  rm -f "$SETUP/transcript.txt" "$SETUP/report.txt"
+  set +e
+  timeout 300 wine 'C:\setup\vlrk-driver.exe' --script 'C:\setup\script.txt' \
+    --transcript 'C:\setup\transcript.txt' --product-report 'C:\setup\report.txt' \
+    ${DRIVER_FLAGS:-} 'C:\setup\vlrksetup.exe' "$@" >"$WORK/stdout" 2>"$WORK/stderr"
+  STATUS=$?
+  set -e
+  local f
+  for f in transcript report; do
+    if [ -f "$SETUP/$f.txt" ]; then tr -d '\r' < "$SETUP/$f.txt" > "$WORK/$f"; else : > "$WORK/$f"; fi
+  done
+  LAST_SCRIPT=$script LAST_ARGS=("$@")
+}
+
+expect_status() {
+  [ "$STATUS" -eq "$1" ] || { cat "$WORK/stderr" >&2; fail "exit status $STATUS, expected $1"; }
+}
+
+# expect_transcript LINE...: the driver saw exactly these lines.
+expect_transcript() {
+  diff <(printf '%s\n' "$@") "$WORK/transcript" >&2 || fail "the driver's transcript differs"
+}
+
+# The same script under the emulated Windows, when the host build is there:
+# the lines the driver can see (dialogs, message boxes, the started
+# product) must be the ones the emulated Windows writes.
+expect_same_as_host() {
+  local host="${VLRK_HOST_BUILD:-}/vlrksetup"
+  [ -x "$host" ] || { echo "note: no host vlrksetup, not compared" >&2; return 0; }
+  local dir="$WORK/host"
+  rm -rf "$dir"; mkdir -p "$dir/prefix/drive_c" "$dir/bin"
+  cp "$host" "$dir/bin/"
+  [ -f "$SETUP/vlrkopt.ini" ] && cp "$SETUP/vlrkopt.ini" "$dir/bin/"
+  set +e
+  WIN16_PREFIX="$dir/prefix" WIN16_SCRIPT="$SCRIPTS/$LAST_SCRIPT" WIN16_TRANSCRIPT="$dir/transcript" \
+    "$dir/bin/vlrksetup" "${LAST_ARGS[@]}" </dev/null >"$dir/stdout" 2>"$dir/stderr"
+  local status=$?
+  set -e
+  [ "$status" -eq "$STATUS" ] || { cat "$dir/stderr" >&2; fail "host exit status $status, Wine $STATUS"; }
+  grep -E '^(dialog|message|winexec) ' "$dir/transcript" > "$dir/seen" || true
+  diff "$dir/seen" "$WORK/transcript" >&2 || fail "the emulated Windows showed other windows"
+}
+
+# The files the installer wrote: exactly the product's, byte for byte.
+expect_product_in() {
+  local dest=$1
+  [ -d "$dest" ] || fail "nothing installed in $dest"
+  diff -r --exclude=vlrk.opt "$PRODUCT" "$dest" >&2 || fail "installed files differ from the product"
+}
+
+# reg_defaults KEY...: "KEY<TAB>default value" for each key that exists,
+# read back from the running Wine with one `wine reg query` per key.
+reg_defaults() {
+  local bat="$DRIVE_C/setup/query.bat" key
+  : > "$bat"
+  for key in "$@"; do
+    printf '@echo KEY %s\r\n@reg query "%s" /ve\r\n' "$key" "$key" >> "$bat"
+  done
+  wine cmd /c 'C:\setup\query.bat' 2>/dev/null | tr -d '\r' | awk '
+    /^KEY / { key = substr($0, 5); next }
+    /^    \(Default\)/ { sub(/^    \(Default\)    REG_SZ    ?/, ""); print key "\t" $0 }'
+}
+
+# The subkeys of a key, one a line, sorted.
+reg_subkeys() {
+  local depth; depth=$(printf '%s' "$1" | tr -cd '\\' | wc -c)
+  wine reg query "$1" 2>/dev/null | tr -d '\r' |
+    awk -F'\\' -v want=$((depth + 2)) '/^HKEY_/ && NF == want { print $NF }' | sort
+}
+
+# The Start Menu folder of a Program Manager group, as Wine's shell makes it.
+group_folder() {
+  local found
+  found=$(find "$DRIVE_C/users" -path "*/Start Menu/Programs/$1" -type d 2>/dev/null | head -n 1)
+  echo "$found"
+}
