@@ -2,7 +2,9 @@
 # Destination paths under Wine: a blank is refused with the shell's message
 # and the dialog stays; a path that climbs above the drive's root brings
 # "Unable to create the path you've entered." and the path dialog again; the
-# corrected path is installed without the agreement or the checklist again.
+# corrected path, of long names (the DOS services' long-file-name functions
+# over the Win32 file calls), is installed without the agreement or the
+# checklist again.
 source "$(dirname "$0")/lib/common.bash"
 
 run_setup paths.script
@@ -18,11 +20,11 @@ expect_transcript \
   'dialog 220 "Viewlark Installation"' \
   'dialog 230 "Installation Complete"'
 expect_same_as_host
-expect_product_in "$DRIVE_C/APPS/VIEWLARK"
+expect_product_in "$DRIVE_C/Applications/Viewlark_Viewer"
 [ ! -e "$DRIVE_C/MY VLRK" ] && [ ! -e "$DRIVE_C/MY" ] || fail "the refused path was made"
 # Skip: no association at all.
 [ -z "$(reg_defaults 'HKCR\Viewlark\shell\open\command' 'HKCR\.gif')" ] || fail "associations were made"
 group=$(group_folder Viewlark)
-grep -qaF 'C:\APPS\VIEWLARK\VLRK.EXE' "$group/Viewlark Viewer.lnk" ||
+grep -qaF 'C:\Applications\Viewlark_Viewer\VLRK.EXE' "$group/Viewlark Viewer.lnk" ||
   fail "the viewer item does not start the corrected path"
 echo ok
