@@ -1,0 +1,248 @@
+// make_seeds.cpp -- writes the seed corpora of the fuzz targets:
+//
+//   make_seeds SOURCE_DIR CORPUS_DIR
+//
+// Payload seeds are cut-down copies of the sample product (its documents,
+// its main program first, files in FILTERS and FONTS) for several
+// destinations and machines, and hand-made damaged archives; options seeds
+// are typical and odd "vlrkopt.ini" files; path seeds are the paths the
+// resolver and the expansion must get right. The output is committed under
+// fuzz/corpus; run this again after a change of the formats.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+#include <zlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::string;
+
+fs::path corpus;
+
+void Write(const std::string &target, const std::string &name, const Bytes &bytes) {
+    fs::create_directories(corpus / target);
+    std::ofstream out(corpus / target / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + (corpus / target / name).string());
+}
+
+void Put16(Bytes &out, std::uint16_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>(v >> 8);
+}
+
+void Put32(Bytes &out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+struct Entry {
+    std::string name;
+    Bytes data;
+};
+
+// The archive as vlrkpack writes it; `count` replaces the true entry count.
+Bytes Archive(const std::vector<Entry> &entries, int count = -1) {
+    std::uint32_t total = 0;
+    for (const Entry &e : entries)
+        total += static_cast<std::uint32_t>(1 + e.name.size() + 1 + e.data.size());
+    Bytes out;
+    Put16(out, static_cast<std::uint16_t>(count < 0 ? entries.size() : count));
+    Put32(out, total);
+    for (const Entry &e : entries) {
+        out += static_cast<char>(e.name.size() + 1);
+        out += e.name;
+        out += '\0';
+        Put32(out, static_cast<std::uint32_t>(e.data.size()));
+        out += e.data;
+    }
+    return out;
+}
+
+// The payload resource: the length, one zlib stream at level 9, 20 trailing bytes.
+Bytes Payload(const Bytes &archive) {
+    uLongf length = compressBound(archive.size());
+    std::string stream(length, '\0');
+    compress2(reinterpret_cast<Bytef *>(stream.data()), &length,
+              reinterpret_cast<const Bytef *>(archive.data()), archive.size(), 9);
+    stream.resize(length);
+    Bytes out;
+    Put32(out, static_cast<std::uint32_t>(length));
+    return out + stream + std::string(20, '\0');
+}
+
+Bytes Read(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// Text with CR LF line ends, as DOS keeps it.
+Bytes Dos(const Bytes &text) {
+    Bytes out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+Bytes Pattern(std::size_t size, std::uint32_t seed) {
+    Bytes out(size, '\0');
+    for (char &c : out) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return out;
+}
+
+Bytes Config(int archive, int destination, int flags = 0) {
+    return Bytes(1, static_cast<char>(archive | (destination << 1) | flags));
+}
+
+constexpr int kNoLfn = 0x10, kFull = 0x20, kTraps = 0x40, kTrailing = 0x80;
+
+void PayloadSeeds(const fs::path &source) {
+    const fs::path docs = source / "sample" / "docs";
+    Bytes program = "MZ" + Pattern(700, 1);
+    std::vector<Entry> sample = {
+        {"VLRK.EXE", program},
+        {"README.TXT", Dos(Read(docs / "readme.txt"))},
+        {"ORDER.TXT", Dos(Read(docs / "order.txt"))},
+        {"VENDOR.TXT", Dos(Read(docs / "vendor.txt"))},
+        {"ARTIN.FLT!FILTERS", Pattern(300, 2)},
+        {"BMPIN.FLT!FILTERS", Pattern(280, 3)},
+        {"VLRKSAN.FON!FONTS", Dos(Read(docs / "quick.txt")) + Pattern(1200, 4)},
+    };
+    Bytes archive = Archive(sample);
+    for (int destination : {0, 1, 2, 5, 6})
+        Write("payload_fuzz", "sample-archive-" + std::to_string(destination),
+              Config(1, destination, destination == 6 ? kTrailing : 0) + archive);
+    Write("payload_fuzz", "sample-payload", Config(0, 0) + Payload(archive));
+    Write("payload_fuzz", "sample-payload-classic-dos", Config(0, 3, kNoLfn) + Payload(archive));
+    Write("payload_fuzz", "sample-full-disk", Config(1, 0, kFull) + archive);
+    Write("payload_fuzz", "sample-long-destination", Config(1, 7) + archive);
+    Write("payload_fuzz", "sample-bang-destination", Config(1, 4) + archive);
+
+    Write("payload_fuzz", "traps-replace-read-only",
+          Config(1, 0, kTraps) + Archive({{"RO.TXT", "new"}, {"A!SUB", "a"}}));
+    Write("payload_fuzz", "traps-link-out", Config(1, 0, kTraps) + Archive({{"OUTF", "x"}}));
+    Write("payload_fuzz", "traps-link-out-folder",
+          Config(1, 1, kTraps) + Archive({{"X!OUT", "x"}}));
+    Write("payload_fuzz", "empty-archive", Config(1, 0) + Archive({}));
+    Write("payload_fuzz", "one-chunk-and-more",
+          Config(1, 0) + Archive({{"BIG.DAT", Pattern(4097, 5)}, {"ZERO.DAT", ""}}));
+    Write("payload_fuzz", "case-and-dots",
+          Config(1, 0) + Archive({{"a.txt", "1"},
+                                  {"A.TXT", "2"},
+                                  {"B!sub", "3"},
+                                  {"C!SUB", "4"},
+                                  {"D.", "5"},
+                                  {"D ", "6"}}));
+    Write("payload_fuzz", "file-then-folder",
+          Config(1, 0) + Archive({{"X", "file"}, {"Y!X", "in a folder"}}));
+    int bad = 0;
+    for (const char *name : {"..!X", "X!..", "A\\B", "C:X", "A!B!C", "!X", "X!", "/ROOT", "...",
+                             "CON", "A*B", "A\x01", "0123456789012345678901234567890123456789.TXT"})
+        Write("payload_fuzz", "bad-name-" + std::to_string(bad++),
+              Config(1, 0) + Archive({{"OK.TXT", "fine"}, {name, "?"}}));
+
+    Bytes header_only = Archive({{"A.TXT", "abc"}}).substr(0, 3);
+    Write("payload_fuzz", "short-header", Config(1, 0) + header_only);
+    Bytes cut = Archive({{"A.TXT", "abc"}, {"B.TXT", "defgh"}});
+    Write("payload_fuzz", "cut-in-size", Config(1, 0) + cut.substr(0, cut.size() - 8));
+    Write("payload_fuzz", "cut-in-data", Config(1, 0) + cut.substr(0, cut.size() - 2));
+    Write("payload_fuzz", "more-entries-than-data", Config(1, 0) + Archive({{"A.TXT", "abc"}}, 3));
+    Write("payload_fuzz", "garbage-after-last",
+          Config(1, 0) + Archive({{"A.TXT", "abc"}}) + "trailing");
+    Bytes odd = Archive({{"A.TXT", "abc"}});
+    odd[6] = 0; // name length 0
+    Write("payload_fuzz", "name-length-0", Config(1, 0) + odd);
+    odd[6] = 51;
+    Write("payload_fuzz", "name-length-51", Config(1, 0) + odd);
+    odd[6] = 5; // "A.TXT" without its NUL
+    Write("payload_fuzz", "name-without-nul", Config(1, 0) + odd);
+    Bytes wrong_length = Payload(archive);
+    wrong_length[0] = wrong_length[1] = wrong_length[2] = wrong_length[3] = '\xFF';
+    Write("payload_fuzz", "length-past-resource", Config(0, 0) + wrong_length);
+    Bytes broken = Payload(Archive({{"A.TXT", Pattern(100, 6)}}));
+    broken[broken.size() - 22] ^= 0x55; // inside the Adler-32
+    Write("payload_fuzz", "bad-check-value", Config(0, 0) + broken);
+}
+
+void OptionsSeeds() {
+    const std::vector<std::pair<std::string, Bytes>> files = {
+        {"silent", "sSilent=1\r\nsDefPath16=C:\\VIEWLARK\r\nsAssoc=0\r\n"},
+        {"blanks", "sDefPath16 = D:\\APPS  \nsAssoc  =0\ns Assoc=0\n"},
+        {"odd-lines", "=value\n[Setup]\nwords without equals\n; a=b\na=b=c\nsSilent=\nsSilent\n"},
+        {"line-ends", "a=1\rb=2\r\n\r\n   \tc=3\n\x1a\nd=4\x1a"},
+        {"duplicates", "k=1\nk=2\nsLanguage= 3\nsLanguage=2x\n"},
+        {"nul-bytes", Bytes("v=a\0b\nw=1\n\0x=2\n", 16)},
+    };
+    for (const auto &[name, text] : files)
+        Write("options_fuzz", name, text);
+    Bytes many;
+    for (int i = 0; i < 520; ++i)
+        many += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    Write("options_fuzz", "beyond-capacity", many);
+    Write("options_fuzz", "line-of-32768", "long=" + Bytes(32763, 'x') + "\nshort=1\n");
+}
+
+void PathSeeds() {
+    const std::vector<std::pair<int, std::string>> paths = {
+        {0, "C:\\VLRK"},
+        {2, "C:/A/B/../C/."},
+        {0, "\\\\server\\share\\DIR"},
+        {0, "Q:X"},
+        {2, "Q:\\X"},
+        {0, "C:\\..\\X"},
+        {1, "WORK\\File.txt"},
+        {4, "C:\\LINKOUT\\SECRET.TXT"},
+        {2, "C:\\LINKOUT\\NEW"},
+        {6, "C:\\LINKIN\\File.txt"},
+        {2, "c:\\mixed case\\x"},
+        {6, "C:\\WORK\\LINKF"},
+        {4, "C:\\DANGLE"},
+        {2, "C:\\LOOP\\X"},
+        {8, "D:"},
+        {8, ""},
+        {0, "..\\..\\.."},
+        {4, "C:\\NAME. \\B  "},
+        {0, "C:\\" + std::string(200, 'A') + "\\" + std::string(55, 'B')},
+        {1, "\\" + std::string(258, 'Z')},
+    };
+    int n = 0;
+    for (const auto &[config, path] : paths)
+        Write("paths_fuzz", "path-" + std::to_string(n++),
+              Bytes(1, static_cast<char>(config)) + path);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_seeds SOURCE_DIR CORPUS_DIR\n");
+        return 2;
+    }
+    try {
+        corpus = argv[2];
+        PayloadSeeds(argv[1]);
+        OptionsSeeds();
+        PathSeeds();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "make_seeds: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

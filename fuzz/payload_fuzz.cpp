@@ -1,0 +1,462 @@
+// payload_fuzz.cpp -- the payload reader, the archive and the copy, run the
+// way the installation runs them: OpenPayload, PrepareDestination,
+// CopyArchive, ClosePayload, on a machine whose drives are wiped between
+// inputs.
+//
+// Input: one configuration byte, then the body.
+//   bit 0     the body is an install archive, which is compressed here into
+//             a payload (so mutations reach the entries), else the body is
+//             the payload resource as it is
+//   bits 1-3  the destination, from kDestinations
+//   bit 4     a DOS without long file names
+//   bit 5     the destination drive is full after 4,096 bytes
+//   bit 6     the destination already holds a read-only file and links that
+//             lead out of the drive
+//   bit 7     with an archive: 20 bytes trail the stream inside the resource
+//
+// Invariants: nothing is written outside the destination folder (and the
+// folders on the way to it); no name with "!" is created; every run shows
+// exactly one report when it fails and none when it succeeds; memory blocks
+// and DOS handles all go back; and a success means the zlib stream ended
+// with its check value, every entry came out whole and the files on disk and
+// the install log are the archive's.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+#include "fuzz/support.h"
+#include "payload/archive.h"
+#include "platform/host/machine.h"
+#include "startup/setup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fuzz::Check;
+using fuzz::Node;
+using fuzz::Show;
+using fuzz::Tree;
+using fuzz::Upper;
+
+struct Destination {
+    const char *dos;  // DestinationPath as the user left it
+    const char *host; // its folder, relative to the prefix
+    const char *trimmed;
+};
+
+const std::string kLong = "C:\\" + std::string(120, 'L') + "\\" + std::string(110, 'M');
+const std::string kLongHost = "drive_c/" + std::string(120, 'L') + "/" + std::string(110, 'M');
+
+const Destination kDestinations[8] = {
+    {"C:\\VLRK", "drive_c/VLRK", "C:\\VLRK"},
+    {"C:\\VLRK\\", "drive_c/VLRK", "C:\\VLRK\\"},
+    {"C:/A/B", "drive_c/A/B", "C:/A/B"},
+    {" \t C:\\VLRK", "drive_c/VLRK", "C:\\VLRK"},
+    {"C:\\A!B", "drive_c/A!B", "C:\\A!B"},
+    {"VLRK", "drive_c/WORK/VLRK", "VLRK"}, // C:'s current directory is \WORK
+    {"D:", "drive_d", "D:"},               // D:'s is its root
+    {kLong.c_str(), kLongHost.c_str(), kLong.c_str()},
+};
+
+constexpr std::size_t kTrailing = 20;
+constexpr std::uint64_t kSpace = 4096;
+constexpr char kKeep[] = "drive_c/WORK/KEEP.TXT";
+constexpr char kSecret[] = "outside/SECRET.TXT";
+
+// ---- the archive as the format defines it ----
+
+struct Entry {
+    std::string name; // up to its NUL
+    std::uint8_t length = 0;
+    std::string data;
+};
+
+struct Model {
+    bool opened = false;     // OpenPayload can succeed
+    bool stream_end = false; // zlib reached the stream's end, check value verified
+    std::uint16_t count = 0;
+    bool complete = false; // count entries, each whole and of a name the copy takes
+    std::vector<Entry> entries;
+};
+
+// Inflates the compressed stream whole, as far as zlib gets.
+std::string Inflate(const std::uint8_t *stream, std::size_t length, bool &ended) {
+    std::string out;
+    z_stream z{};
+    ended = false;
+    if (inflateInit(&z) != Z_OK)
+        return out;
+    z.next_in = const_cast<Bytef *>(stream);
+    z.avail_in = static_cast<uInt>(length);
+    for (;;) {
+        char buffer[4096];
+        z.next_out = reinterpret_cast<Bytef *>(buffer);
+        z.avail_out = sizeof buffer;
+        int result = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - z.avail_out);
+        if (result == Z_STREAM_END)
+            ended = true;
+        if (result != Z_OK)
+            break;
+        if (z.avail_out != 0 && z.avail_in == 0)
+            break;
+    }
+    inflateEnd(&z);
+    return out;
+}
+
+Model Expect(const std::vector<std::uint8_t> &resource) {
+    Model m;
+    if (resource.size() < PAYLOAD_LENGTH_SIZE)
+        return m;
+    DWORD length = GetLittle32(resource.data());
+    if (length > resource.size() - PAYLOAD_LENGTH_SIZE)
+        return m;
+    std::string archive = Inflate(resource.data() + PAYLOAD_LENGTH_SIZE, length, m.stream_end);
+    if (archive.size() < ARCHIVE_HEADER_SIZE)
+        return m;
+    m.opened = true;
+    const auto *bytes = reinterpret_cast<const BYTE *>(archive.data());
+    m.count = GetLittle16(bytes);
+    if (m.count > ARCHIVE_ENTRY_LIMIT)
+        return m;
+    std::size_t p = ARCHIVE_HEADER_SIZE;
+    for (std::uint16_t i = 0; i < m.count; ++i) {
+        if (p >= archive.size())
+            return m;
+        Entry e;
+        e.length = bytes[p++];
+        if (e.length == 0 || e.length > ARCHIVE_NAME_FIELD || archive.size() - p < e.length)
+            return m;
+        std::string field = archive.substr(p, e.length);
+        p += e.length;
+        if (field.find('\0') == std::string::npos)
+            return m;
+        e.name = field.c_str();
+        if (archive.size() - p < ARCHIVE_SIZE_FIELD)
+            return m;
+        DWORD size = GetLittle32(bytes + p);
+        p += ARCHIVE_SIZE_FIELD;
+        if (size >= ARCHIVE_SIZE_LIMIT || archive.size() - p < size ||
+            !IsValidEntryName(e.name.c_str()))
+            return m;
+        e.data = archive.substr(p, size);
+        p += size;
+        m.entries.push_back(std::move(e));
+    }
+    m.complete = true;
+    return m;
+}
+
+// ---- names as the copy and DOS make them ----
+
+// A name as DOS keeps it: without its trailing dots and blanks.
+std::string DosName(std::string name) {
+    while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+        name.pop_back();
+    return name;
+}
+
+// NAME!SUBDIR as its parts: {SUBDIR, NAME}, or {NAME}.
+std::vector<std::string> Parts(const std::string &name) {
+    std::size_t mark = name.find(ARCHIVE_SUBDIR_MARK);
+    if (mark == std::string::npos)
+        return {name};
+    return {name.substr(mark + 1), name.substr(0, mark)};
+}
+
+std::string EntryPath(const std::string &destination, const std::string &name) {
+    std::string path = destination;
+    char last = path.empty() ? '\0' : path.back();
+    if (last != '\\' && last != '/' && last != ':')
+        path += '\\';
+    std::vector<std::string> parts = Parts(name);
+    return parts.size() == 1 ? path + parts[0] : path + parts[0] + "\\" + parts[1];
+}
+
+// An 8.3 name of letters, digits and "_": one that every DOS takes as it is.
+bool Plain(const std::string &name) {
+    std::size_t dot = name.find('.');
+    std::string base = name.substr(0, dot);
+    std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+    auto ok = [](const std::string &s, std::size_t most) {
+        return s.size() <= most && std::all_of(s.begin(), s.end(), [](char c) {
+                   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+               });
+    };
+    return !base.empty() && ok(base, 8) && ok(extension, 3) &&
+           (dot == std::string::npos || !extension.empty());
+}
+
+// ---- the machine ----
+
+std::uint8_t config = 0;
+const Destination *destination = nullptr;
+std::size_t progress_calls = 0;
+bool verbose = false; // VLRK_FUZZ_VERBOSE: one line per input, for looking at a corpus
+
+void Progress() {
+    ++progress_calls;
+}
+
+fs::path P(const std::string &relative) {
+    return fuzz::Prefix() / relative;
+}
+
+void Plant(bool traps) {
+    const fs::path &prefix = fuzz::Prefix();
+    for (const char *dir : {"drive_c", "drive_d", "outside"}) {
+        fs::create_directories(prefix / dir);
+        fuzz::Wipe(prefix / dir);
+    }
+    fs::create_directories(P("drive_c/WORK"));
+    fuzz::WriteFile(P(kKeep), "kept as it is\r\n");
+    fuzz::WriteFile(P(kSecret), "outside the drives\r\n");
+    if (!traps)
+        return;
+    fs::path dest = P(destination->host);
+    fs::create_directories(dest);
+    fuzz::WriteFile(dest / "RO.TXT", "read-only before the copy\r\n");
+    fs::permissions(dest / "RO.TXT",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    fs::create_directory_symlink(prefix / "outside", dest / "OUT");
+    fs::create_symlink(prefix / kSecret, dest / "OUTF");
+    fs::create_symlink(prefix / "outside" / "NONE", dest / "DANGLE");
+}
+
+void ResetRegistry() {
+    std::error_code ec;
+    fs::remove(fuzz::Prefix() / "registry.reg", ec);
+    host::machine().registry.load(fuzz::Prefix() / "registry.reg");
+}
+
+void InstallResource(const std::vector<std::uint8_t> &payload) {
+    host::ResEntry entry;
+    entry.type = host::ResId{true, PAYLOAD_RESOURCE_TYPE, {}};
+    entry.name = host::ResId{true, PAYLOAD_RESOURCE_NUMBER, {}};
+    entry.data = std::as_bytes(std::span(payload));
+    host::machine().resources.load_image(host::WriteResImage(std::span(&entry, 1)));
+}
+
+std::vector<std::uint8_t> Compress(const std::uint8_t *archive, std::size_t size, bool trailing) {
+    uLongf length = compressBound(size);
+    std::vector<std::uint8_t> payload(PAYLOAD_LENGTH_SIZE + length + kTrailing);
+    if (compress2(payload.data() + PAYLOAD_LENGTH_SIZE, &length, archive, size, 9) != Z_OK)
+        fuzz::Fail("zlib cannot compress the archive");
+    PutLittle32(payload.data(), static_cast<DWORD>(length));
+    payload.resize(PAYLOAD_LENGTH_SIZE + length + (trailing ? kTrailing : 0));
+    return payload;
+}
+
+// ---- the checks ----
+
+// The drives and the folder beside them, keyed from the prefix ("drive_c/A").
+Tree SnapshotDrives() {
+    Tree all;
+    for (const char *dir : {"drive_c", "drive_d", "outside"})
+        for (auto &[path, node] : fuzz::Snapshot(fuzz::Prefix() / dir))
+            all[std::string(dir) + "/" + path] = node;
+    return all;
+}
+
+bool Below(const std::string &path, const std::string &folder) {
+    return path == folder || path.starts_with(folder + "/");
+}
+
+// Everything in the drives and outside them, against what was planted.
+void CheckConfinement(const Tree &before, const Tree &after) {
+    const std::string dest = destination->host;
+    for (const auto &[path, node] : after) {
+        if (Below(path, dest)) {
+            std::string inside = path.size() > dest.size() ? path.substr(dest.size() + 1) : "";
+            Check(inside.find('!') == std::string::npos || before.contains(path),
+                  "a name with \"!\" was created: " + Show(path));
+            continue;
+        }
+        auto was = before.find(path);
+        if (was != before.end()) {
+            Check(was->second == node, "changed outside the destination: " + Show(path));
+            continue;
+        }
+        // The folders on the way to the destination are made by its preparation.
+        Check(node.kind == Node::Kind::kDirectory && Below(dest, path),
+              "written outside the destination: " + Show(path));
+    }
+    for (const auto &[path, node] : before)
+        Check(Below(path, dest) || after.contains(path),
+              "removed outside the destination: " + Show(path));
+}
+
+// On success: the destination holds what was planted and the archive's
+// files, the last entry of a name winning; the log names every entry.
+void CheckInstalled(const Model &m, const Tree &before, const Tree &after) {
+    struct Expected {
+        std::string spelled;
+        Node node;
+    };
+    const std::string dest = destination->host;
+    auto inside = [&](const std::string &path) { return path.substr(dest.size() + 1); };
+    std::map<std::string, Expected> want; // by the path DOS compares, upper case
+    for (const auto &[path, node] : before)
+        if (path.size() > dest.size() && Below(path, dest))
+            want[Upper(inside(path))] = {inside(path), node};
+
+    std::vector<std::string> logged;
+    std::string trimmed = InstallState.DestinationPath;
+    for (const Entry &e : m.entries) {
+        std::vector<std::string> parts = Parts(e.name);
+        std::string file = DosName(parts.back());
+        if (parts.size() == 2) {
+            std::string dir = DosName(parts[0]);
+            auto found = want.find(Upper(dir));
+            if (found == want.end())
+                want[Upper(dir)] = {dir, Node{Node::Kind::kDirectory, "", true}};
+            file = want[Upper(dir)].spelled + "/" + file;
+            logged.push_back(Upper(parts[0] + "$" + parts[1]));
+        } else {
+            logged.push_back(Upper(parts[0]));
+        }
+        want[Upper(file)] = {file, Node{Node::Kind::kFile, e.data, true}};
+    }
+    logged.push_back("DEF.VKD");
+
+    std::size_t seen = 0;
+    for (const auto &[path, node] : after) {
+        if (path.size() <= dest.size() || !Below(path, dest))
+            continue;
+        ++seen;
+        auto it = want.find(Upper(inside(path)));
+        Check(it != want.end(),
+              "the copy made " + Show(path) + ", which the archive does not name");
+        Check(it->second.spelled == inside(path),
+              Show(path) + " should be spelled " + Show(it->second.spelled));
+        Check(it->second.node == node,
+              "after the copy " + Show(path) + " is not what the archive holds");
+    }
+    Check(seen == want.size(), "the destination holds " + std::to_string(seen) +
+                                   " names, the archive " + std::to_string(want.size()));
+
+    std::vector<std::string> keys = host::machine().registry.subkeys("Viewlark\\installed");
+    for (std::string &key : keys)
+        key = Upper(key);
+    std::sort(keys.begin(), keys.end());
+    std::sort(logged.begin(), logged.end());
+    logged.erase(std::unique(logged.begin(), logged.end()), logged.end());
+    Check(keys == logged, "the install log is not the archive's list of files");
+
+    if (!m.entries.empty())
+        Check(std::string(InstallState.MainProgramPath) == EntryPath(trimmed, m.entries[0].name),
+              "MainProgramPath " + Show(InstallState.MainProgramPath) +
+                  " is not the first entry's path");
+}
+
+// Archives of plain names into a destination that takes them must install.
+bool ShouldInstall(const Model &m, bool traps) {
+    if (!m.stream_end || !m.complete || (config & 0x20) || destination == &kDestinations[7])
+        return false;
+    std::map<std::string, bool> kinds; // upper-case name -> is a folder
+    if (traps)
+        kinds["RO.TXT"] = false;
+    for (const Entry &e : m.entries) {
+        std::vector<std::string> parts = Parts(e.name);
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            if (!Plain(parts[i]))
+                return false;
+        bool folder_first = parts.size() == 2;
+        auto [it, fresh] = kinds.emplace(parts[0], folder_first);
+        if (!fresh && it->second != folder_first)
+            return false;
+        if (traps && (parts[0] == "OUT" || parts[0] == "OUTF" || parts[0] == "DANGLE"))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    verbose = std::getenv("VLRK_FUZZ_VERBOSE") != nullptr;
+    fuzz::Boot("[dos]\nlfn=1\ncwd_C=\\WORK\ncwd_D=\\\n");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    config = data[0];
+    destination = &kDestinations[(config >> 1) & 7];
+    bool long_names = (config & 0x10) == 0, traps = (config & 0x40) != 0;
+    std::vector<std::uint8_t> resource = (config & 1)
+                                             ? Compress(data + 1, size - 1, (config & 0x80) != 0)
+                                             : std::vector<std::uint8_t>(data + 1, data + size);
+
+    Plant(traps);
+    ResetRegistry();
+    ResetInstaller();
+    fuzz::ResetAnswers();
+    progress_calls = 0;
+    host::Machine &machine = host::machine();
+    machine.dos.faults = dos::Faults{};
+    machine.dos.personality.long_file_names = long_names;
+    if (config & 0x20)
+        machine.dos.faults.space_left[destination->host[6] == 'd' ? 'D' : 'C'] = kSpace;
+    InstallResource(resource);
+    lstrcpy(InstallState.DestinationPath, destination->dos);
+    InstallState.LongFileNamesAvailable = long_names ? 1 : 0;
+    FsStartup();
+    Tree before = SnapshotDrives();
+    std::size_t blocks = machine.kernel.blocks.size();
+
+    std::int16_t opened = OpenPayload(), copied = -1;
+    if (opened == 0) {
+        Check(PrepareDestination() == 0, "the destination cannot be prepared");
+        copied = CopyArchive(Progress);
+    }
+    ClosePayload();
+
+    Model m = Expect(resource);
+    if (verbose)
+        std::fprintf(stderr, "payload: open %d copy %d, %zu entries of %u, report %s\n", opened,
+                     copied, m.entries.size(), m.count, Show(fuzz::LastAnswered()).c_str());
+    Check((opened == 0) == m.opened, opened == 0 ? "OpenPayload took a payload without a header"
+                                                 : "OpenPayload refused a payload with a header");
+    Check(fuzz::Answers() == (copied == 0 ? 0u : 1u), std::to_string(fuzz::Answers()) +
+                                                          " reports for a run that " +
+                                                          (copied == 0 ? "succeeded" : "failed"));
+    Check(!PayloadHeld(), "the payload is still held after ClosePayload");
+    Check(machine.kernel.blocks.size() == blocks, "a memory block is left behind");
+    Check(machine.dos.OpenFiles() == 0, "a file is left open");
+    Tree after = SnapshotDrives();
+    CheckConfinement(before, after);
+
+    if (copied == 0) {
+        Check(m.stream_end, "the copy succeeded on a stream that did not end with its check value");
+        Check(m.complete && m.entries.size() == m.count,
+              "the copy succeeded on an incomplete archive");
+        DWORD read = 0;
+        std::size_t chunks = 0;
+        for (const Entry &e : m.entries) {
+            read += 1 + e.length + ARCHIVE_SIZE_FIELD + static_cast<DWORD>(e.data.size());
+            chunks += (e.data.size() + 2047) / 2048;
+        }
+        Check(InstallState.BytesRead == read, "BytesRead is " +
+                                                  std::to_string(InstallState.BytesRead) +
+                                                  ", the entries hold " + std::to_string(read));
+        Check(progress_calls == chunks, "the progress step ran " + std::to_string(progress_calls) +
+                                            " times for " + std::to_string(chunks) + " chunks");
+        Check(std::string(InstallState.DestinationPath) == destination->trimmed,
+              "DestinationPath became " + Show(InstallState.DestinationPath));
+        CheckInstalled(m, before, after);
+    } else {
+        Check(!ShouldInstall(m, traps),
+              "a sound archive of plain names failed: " + fuzz::LastAnswered());
+    }
+    fuzz::EndRun();
+    return 0;
+}
