@@ -7,7 +7,8 @@
 # Everything runs under Xvfb: Wine's shell serves Program Manager's DDE from
 # its desktop, which needs a display, and the screenshots need one too. The
 # desktop is a Wine virtual desktop, so Wine draws the window frames itself.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "FAIL: ${BASH_SOURCE[0]}:$LINENO: $BASH_COMMAND" >&2' ERR
 : "${VLRK_WINDOWS_BUILD:?}" "${VLRK_SOURCE_DIR:?}"
 if [ -z "${VLRK_WINE_UNDER_XVFB:-}" ]; then
   export VLRK_WINE_UNDER_XVFB=1
@@ -66,14 +67,21 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-cp -a "$TEMPLATE" "$WINEPREFIX"
-mkdir -p "$HOME"
 DRIVE_C="$WINEPREFIX/drive_c"
 SETUP="$DRIVE_C/setup"
-mkdir -p "$SETUP"
-cp "$VLRK_WINDOWS_BUILD/vlrksetup.exe" "$VLRK_WINDOWS_BUILD/vlrk-driver.exe" "$SETUP/"
-# Every Wine program starts in the prefix, never in a host folder.
-cd "$DRIVE_C"
+
+# fresh_prefix: a new prefix from the template, the installer and the driver
+# in C:\setup. Every Wine program starts in the prefix, never in a host folder.
+fresh_prefix() {
+  cd "$WORK"
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX" "$HOME"
+  cp -a "$TEMPLATE" "$WINEPREFIX"
+  mkdir -p "$HOME" "$SETUP"
+  cp "$VLRK_WINDOWS_BUILD/vlrksetup.exe" "$VLRK_WINDOWS_BUILD/vlrk-driver.exe" "$SETUP/"
+  cd "$DRIVE_C"
+}
+fresh_prefix
 
 # run_setup SCRIPT [INSTALLER-ARGUMENT...]: plays tests/wine/scripts/SCRIPT
 # against vlrksetup.exe; STATUS, and the driver's transcript in
@@ -83,12 +91,11 @@ run_setup() {
   local script=$1; shift
   cp "$SCRIPTS/$script" "$SETUP/script.txt"
   rm -f "$SETUP/transcript.txt" "$SETUP/report.txt"
-  set +e
+  STATUS=0
+  # shellcheck disable=SC2086 # DRIVER_FLAGS holds several words
   timeout 300 wine 'C:\setup\vlrk-driver.exe' --script 'C:\setup\script.txt' \
     --transcript 'C:\setup\transcript.txt' --product-report 'C:\setup\report.txt' \
-    ${DRIVER_FLAGS:-} 'C:\setup\vlrksetup.exe' "$@" >"$WORK/stdout" 2>"$WORK/stderr"
-  STATUS=$?
-  set -e
+    ${DRIVER_FLAGS:-} 'C:\setup\vlrksetup.exe' "$@" >"$WORK/stdout" 2>"$WORK/stderr" || STATUS=$?
   local f
   for f in transcript report; do
     if [ -f "$SETUP/$f.txt" ]; then tr -d '\r' < "$SETUP/$f.txt" > "$WORK/$f"; else : > "$WORK/$f"; fi
@@ -115,14 +122,21 @@ expect_same_as_host() {
   rm -rf "$dir"; mkdir -p "$dir/prefix/drive_c" "$dir/bin"
   cp "$host" "$dir/bin/"
   [ -f "$SETUP/vlrkopt.ini" ] && cp "$SETUP/vlrkopt.ini" "$dir/bin/"
-  set +e
+  local status=0
   WIN16_PREFIX="$dir/prefix" WIN16_SCRIPT="$SCRIPTS/$LAST_SCRIPT" WIN16_TRANSCRIPT="$dir/transcript" \
-    "$dir/bin/vlrksetup" "${LAST_ARGS[@]}" </dev/null >"$dir/stdout" 2>"$dir/stderr"
-  local status=$?
-  set -e
+    "$dir/bin/vlrksetup" "${LAST_ARGS[@]}" </dev/null >"$dir/stdout" 2>"$dir/stderr" || status=$?
   [ "$status" -eq "$STATUS" ] || { cat "$dir/stderr" >&2; fail "host exit status $status, Wine $STATUS"; }
   grep -E '^(dialog|message|winexec) ' "$dir/transcript" > "$dir/seen" || true
   diff "$dir/seen" "$WORK/transcript" >&2 || fail "the emulated Windows showed other windows"
+}
+
+# Whether vlrksetup.exe still runs in this scenario's prefix.
+installer_running() {
+  local pid
+  for pid in $(pgrep -f 'vlrksetup\.exe' || true); do
+    { tr '\0' '\n' < "/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
 }
 
 # The files the installer wrote: exactly the product's, byte for byte.
@@ -140,7 +154,8 @@ reg_defaults() {
   for key in "$@"; do
     printf '@echo KEY %s\r\n@reg query "%s" /ve\r\n' "$key" "$key" >> "$bat"
   done
-  wine cmd /c 'C:\setup\query.bat' 2>/dev/null | tr -d '\r' | awk '
+  # cmd ends with the last query's status: a key that is not there is no failure.
+  { wine cmd /c 'C:\setup\query.bat' 2>/dev/null || true; } | tr -d '\r' | awk '
     /^KEY / { key = substr($0, 5); next }
     /^    \(Default\)/ { sub(/^    \(Default\)    REG_SZ    ?/, ""); print key "\t" $0 }'
 }
@@ -148,7 +163,7 @@ reg_defaults() {
 # The subkeys of a key, one a line, sorted.
 reg_subkeys() {
   local depth; depth=$(printf '%s' "$1" | tr -cd '\\' | wc -c)
-  wine reg query "$1" 2>/dev/null | tr -d '\r' |
+  { wine reg query "$1" 2>/dev/null || true; } | tr -d '\r' |
     awk -F'\\' -v want=$((depth + 2)) '/^HKEY_/ && NF == want { print $NF }' | sort
 }
 
