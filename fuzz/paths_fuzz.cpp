@@ -4,8 +4,9 @@
 // Input: one configuration byte, then the path.
 //   bit 0     a DOS without long file names (the expansion asks 47h for the
 //             current directory, not 7147h)
-//   bits 1-2  what DOS then does with the path: nothing, make a folder,
-//             create a file, clear attributes and delete
+//   bits 1-2  what then happens to the path: nothing, the destination's
+//             preparation (every level made), a file created, attributes
+//             cleared and the file deleted
 //   bit 3     D: is the current drive, else C:
 //
 // Drive C: holds folders, a file and links: one inside the drive, one to a
@@ -236,9 +237,21 @@ fuzz::Tree SnapshotAll() {
 
 void Operate(int operation, const std::string &path) {
     switch (operation) {
-    case 1:
-        FsMakeDir(path.c_str());
+    case 1: {
+        // The destination's preparation: trimmed in place, expanded, every
+        // level made. It may fail only where the expansion does.
+        std::string cut = path.substr(0, PATH_SIZE - 1);
+        lstrcpy(InstallState.DestinationPath, cut.c_str());
+        std::size_t blanks = cut.find_first_not_of(" \t");
+        std::string trimmed = blanks == std::string::npos ? "" : cut.substr(blanks);
+        std::int16_t result = PrepareDestination();
+        Check(trimmed == InstallState.DestinationPath,
+              "the destination " + Show(cut) + " became " + Show(InstallState.DestinationPath));
+        std::vector<char> expanded(PATH_SIZE);
+        Check(result == (ExpandPath(trimmed.c_str(), expanded.data()) == 0 ? 0 : 1),
+              "preparing " + Show(trimmed) + " returns " + std::to_string(result));
         break;
+    }
     case 2: {
         HFILE file = FsOpen(path.c_str(), O_BINARY | O_TRUNC | O_CREAT | O_WRONLY, SH_DENYNO,
                             S_IREAD | S_IWRITE);
