@@ -30,8 +30,9 @@ constexpr DWORD kActionTimeoutMs = 500;
 constexpr std::size_t kMaxFrames = 64;
 constexpr DWORD kSlowMotionMs = 40;
 constexpr DWORD kSlowMotionRunMs = 5; // how long the installer runs between pictures
-// Folder windows that Wine's shell opens for ShowGroup; they would stand in
-// front of the dialogs and keep the wineserver alive.
+// Folder windows that Wine's shell may open for CreateGroup and ShowGroup
+// (not on the virtual desktop the tests use); they would stand in front of
+// the dialogs and keep the wineserver alive.
 constexpr const char *kFolderClasses[] = {"CabinetWClass", "ExploreWClass", "ExplorerWClass"};
 
 std::string QuoteArgument(const std::string &arg) {
@@ -173,8 +174,11 @@ void Session::CloseFolderWindows() {
         std::string name = ClassName(window);
         if (IsWindowVisible(window) &&
             std::any_of(std::begin(kFolderClasses), std::end(kFolderClasses),
-                        [&](const char *folder) { return name == folder; }))
+                        [&](const char *folder) { return name == folder; }) &&
+            closed_folders_.insert(window).second) {
+            Note("closing a folder window (" + name + ")");
             PostMessageA(window, WM_CLOSE, 0, 0);
+        }
     }
 }
 

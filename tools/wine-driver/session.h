@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,7 @@ class Session {
     std::FILE *transcript_ = nullptr;
     std::map<HWND, Shown> shown_;
     std::map<HWND, DWORD> pending_; // windows seen, not yet long enough to count
+    std::set<HWND> closed_folders_;
     int shot_number_ = 0;
     bool timed_out_ = false;
     DWORD started_ = GetTickCount();
