@@ -3,7 +3,7 @@
 # payload packed by the host build's vlrkpack, and the driver that plays the
 # action scripts against the real windows under Wine.
 file(GLOB WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/win32/*.cpp)
-list(FILTER WIN32_SOURCES EXCLUDE REGEX "_test\\.cpp$")
+list(FILTER WIN32_SOURCES EXCLUDE REGEX "_(test|check)\\.cpp$")
 enable_language(RC)
 set(WINDOWS_STATIC -static -static-libgcc -static-libstdc++)
 
@@ -65,6 +65,14 @@ list(FILTER DRIVER_SOURCES EXCLUDE REGEX "_test\\.cpp$")
 add_executable(vlrk-driver ${DRIVER_SOURCES})
 target_include_directories(vlrk-driver PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_options(vlrk-driver PRIVATE ${WINDOWS_STATIC})
+
+# win16-check.exe: the Win16 layer checked from the inside under Wine, with the
+# installer's dialogs (no payload) and a WinMain of its own in the installer's
+# place.
+add_executable(win16-check ${WIN32_SOURCES} ${DOS_SOURCES}
+  ${CMAKE_SOURCE_DIR}/platform/win32/win16_win32_check.cpp ${CMAKE_SOURCE_DIR}/resources/vlrk.rc)
+target_include_directories(win16-check PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources)
+target_link_options(win16-check PRIVATE ${WINDOWS_STATIC})
 
 # The end-to-end scenarios under Wine; scripts/wine-tests.sh runs them when
 # Wine can be had.
