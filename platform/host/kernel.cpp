@@ -176,6 +176,7 @@ UINT WinExec(LPCSTR commandLine, UINT showCommand) {
         return 2; // file not found
     if (!host::MakeStartable(resolved.target))
         return 11; // not a program this machine can start
+    machine().user.release_terminal(); // the program gets the terminal as it was
     pid_t child = fork();
     if (child < 0)
         return 8; // out of memory

@@ -206,6 +206,15 @@ std::string User::perform(const Action &a) {
     case V::Key:
         press_key(*dialog, a.key);
         return {};
+    case V::Char:
+        type_chars(*dialog, a.text);
+        return {};
+    case V::Point:
+        click_at(*dialog, a.x, a.y);
+        return {};
+    case V::Wheel:
+        wheel_at(*dialog, a.x, a.y, a.id);
+        return {};
     default:
         break;
     }

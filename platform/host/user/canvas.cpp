@@ -77,6 +77,16 @@ void Canvas::resize(int cx, int cy) {
     cells.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), Cell{});
 }
 
+void Canvas::resize_cells(int new_columns, int new_rows) {
+    columns = std::max(1, new_columns);
+    rows = std::max(1, new_rows);
+    cells.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), Cell{});
+}
+
+int CellsAcross(int cx) {
+    return std::max(1, FirstCell(cx, kCellWidth, kCellWidth / 2));
+}
+
 Cell *Canvas::at(int column, int row) {
     if (column < 0 || row < 0 || column >= columns || row >= rows)
         return nullptr;
@@ -124,9 +134,8 @@ void FillOn(Canvas &canvas, const RECT &rect, COLORREF colour) {
     for (int row = r.first_row; row < r.end_row; ++row)
         for (int column = r.first_column; column < r.end_column; ++column) {
             Cell *cell = canvas.at(column, row);
-            cell->ch = ' ';
+            *cell = Cell{};
             cell->background = colour;
-            cell->inverted = false;
         }
 }
 
@@ -140,14 +149,23 @@ void InvertOn(Canvas &canvas, const RECT &rect) {
 void PutText(Canvas &canvas, int column, int row, std::string_view text, COLORREF colour,
              COLORREF background) {
     for (char c : text) {
-        if (Cell *cell = canvas.at(column, row)) {
-            cell->ch = c;
-            cell->text = colour;
-            cell->background = background;
-            cell->inverted = false;
-        }
+        if (Cell *cell = canvas.at(column, row))
+            *cell = Cell{c, Glyph::None, colour, background};
         ++column;
     }
+}
+
+void PutGlyph(Canvas &canvas, int column, int row, Glyph glyph, char stand_in, COLORREF colour,
+              COLORREF background) {
+    if (Cell *cell = canvas.at(column, row))
+        *cell = Cell{stand_in, glyph, colour, background};
+}
+
+CellOrigin CellOriginOf(const Window &control) {
+    // The dialog cell holding the centre of the control's first cell, (x + 2, y + 4).
+    auto floor_div = [](int p, int size) { return p >= 0 ? p / size : -((size - 1 - p) / size); };
+    return CellOrigin{floor_div(control.x + kCellWidth / 2, kCellWidth),
+                      floor_div(control.y + kCellHeight / 2, kCellHeight)};
 }
 
 std::string WithoutPrefix(std::string_view text) {
@@ -224,11 +242,7 @@ int DrawTextOn(Canvas &canvas, std::string_view text, RECT &rect, UINT format, C
                 FirstCell(x + static_cast<int>(i) * kCellWidth, kCellWidth, kCellWidth / 2);
             if (!Inside(allowed, column, row))
                 continue;
-            Cell *cell = canvas.at(column, row);
-            cell->ch = line[i];
-            cell->text = colour;
-            cell->background = background;
-            cell->inverted = false;
+            *canvas.at(column, row) = Cell{line[i], Glyph::None, colour, background};
         }
         y += kCellHeight;
     }

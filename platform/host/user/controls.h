@@ -48,5 +48,11 @@ void EditSetSelection(Window &edit, std::uint16_t start, std::uint16_t end, bool
 void EditScrollToCaret(Window &edit);
 void EditMoveCaretLines(Window &edit, int delta);
 std::size_t EditCaretLine(const Window &edit, const std::vector<EditLine> &lines);
+// The keys an edit takes itself; true when the text changed (EN_CHANGE).
+bool EditKey(Window &edit, Key key);
+// The caret to the character shown at cell (column, row) of the edit's canvas.
+void EditPlaceCaret(Window &edit, int column, int row);
+// Scrolls a multi-line edit's view by `lines`, the caret staying where it is.
+void EditScrollLines(Window &edit, std::int32_t lines);
 
 } // namespace host

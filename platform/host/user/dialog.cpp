@@ -293,6 +293,7 @@ std::int16_t User::run_modal(HWND handle) {
         paint_all();
         if (dialog->ended)
             break;
+        front_end().show();
         if (ticks < kTicksBeforeInput) {
             if (fire_due_timer()) {
                 ++ticks;

@@ -27,6 +27,17 @@ int DrawTextOn(Canvas &canvas, std::string_view text, RECT &rect, UINT format, C
 // Writes characters from cell (column, row) on, clipped to the canvas.
 void PutText(Canvas &canvas, int column, int row, std::string_view text, COLORREF colour,
              COLORREF background);
+// The cells across a window cx pixels wide.
+int CellsAcross(int cx);
+// One line-drawing piece, with its ASCII stand-in.
+void PutGlyph(Canvas &canvas, int column, int row, Glyph glyph, char stand_in, COLORREF colour,
+              COLORREF background);
+// Where a control's cells lie on its dialog's canvas: control cell (c, r)
+// is dialog cell (left + c, top + r), the one that holds its centre.
+struct CellOrigin {
+    int left = 0, top = 0;
+};
+CellOrigin CellOriginOf(const Window &control);
 // A control's text as shown: "&&" is '&', a single '&' marks a hot key.
 std::string WithoutPrefix(std::string_view text);
 

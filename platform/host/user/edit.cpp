@@ -144,6 +144,141 @@ void EditMoveCaretLines(Window &edit, int delta) {
     edit.dirty = true;
 }
 
+namespace {
+
+// The display width of text[from, to) starting at display column `column`
+// (a tab reaches the next multiple of 8).
+int DisplayWidth(const std::string &text, std::size_t from, std::size_t to, int column) {
+    int start = column;
+    for (std::size_t i = from; i < to && i < text.size(); ++i)
+        column += text[i] == '\t' ? 8 - column % 8 : 1;
+    return column - start;
+}
+
+// The offset within [line.start, line.end] shown at display column `column`.
+std::size_t OffsetAt(const std::string &text, const EditLine &line, int column) {
+    int at = 0;
+    for (std::size_t i = line.start; i < line.end; ++i) {
+        int width = text[i] == '\t' ? 8 - at % 8 : 1;
+        if (column < at + width)
+            return column - at > width / 2 ? i + 1 : i;
+        at += width;
+    }
+    return line.end;
+}
+
+void SetCaret(Window &edit, std::size_t caret) {
+    edit.caret = static_cast<std::uint16_t>(std::min(caret, edit.text.size()));
+    edit.sel_start = edit.sel_end = edit.caret;
+    EditScrollToCaret(edit);
+    edit.dirty = true;
+}
+
+// One step left or right; a CR LF pair is one step.
+std::size_t Step(const std::string &text, std::size_t at, bool forward) {
+    if (forward) {
+        if (at >= text.size())
+            return at;
+        return text.compare(at, 2, "\r\n") == 0 ? at + 2 : at + 1;
+    }
+    if (at == 0)
+        return 0;
+    return at >= 2 && text.compare(at - 2, 2, "\r\n") == 0 ? at - 2 : at - 1;
+}
+
+void Erase(Window &edit, std::size_t from, std::size_t to) {
+    edit.text.erase(from, to - from);
+    SetCaret(edit, from);
+}
+
+void Page(Window &edit, int direction) {
+    auto count = static_cast<std::int32_t>(LayoutEdit(edit).size());
+    std::int32_t page = std::max(1, edit.canvas.rows - 1);
+    edit.first_line =
+        std::clamp(edit.first_line + direction * page, 0, std::max(0, count - edit.canvas.rows));
+    EditMoveCaretLines(edit, direction * page);
+}
+
+} // namespace
+
+std::optional<std::pair<int, int>> EditCaretCell(const Window &edit) {
+    auto lines = LayoutEdit(edit);
+    std::size_t line = IsMultiLine(edit) ? EditCaretLine(edit, lines) : 0;
+    int row = static_cast<int>(line) - (IsMultiLine(edit) ? edit.first_line : 0);
+    int column = DisplayWidth(edit.text, lines[line].start,
+                              std::min<std::size_t>(edit.caret, lines[line].end), 0) -
+                 edit.first_column;
+    if (row < 0 || row >= edit.canvas.rows || column < 0 || column >= EditTextColumns(edit))
+        return std::nullopt;
+    return std::pair{column, row};
+}
+
+void EditPlaceCaret(Window &edit, int column, int row) {
+    auto lines = LayoutEdit(edit);
+    std::size_t index =
+        IsMultiLine(edit) ? static_cast<std::size_t>(std::max(0, edit.first_line + row)) : 0;
+    if (index >= lines.size())
+        index = lines.size() - 1;
+    SetCaret(edit, OffsetAt(edit.text, lines[index], column + edit.first_column));
+}
+
+void EditScrollLines(Window &edit, std::int32_t lines) {
+    if (!IsMultiLine(edit))
+        return;
+    auto count = static_cast<std::int32_t>(LayoutEdit(edit).size());
+    edit.first_line = std::clamp(edit.first_line + lines, 0, std::max(0, count - edit.canvas.rows));
+    edit.dirty = true;
+}
+
+bool EditKey(Window &edit, Key key) {
+    bool selection = edit.sel_start != edit.sel_end;
+    switch (key) {
+    case Key::Left:
+    case Key::Right: {
+        bool forward = key == Key::Right;
+        // A selection collapses to the end the arrow points to.
+        if (selection)
+            SetCaret(edit, forward ? edit.sel_end : edit.sel_start);
+        else
+            SetCaret(edit, Step(edit.text, edit.caret, forward));
+        return false;
+    }
+    case Key::Up:
+    case Key::Down:
+        EditMoveCaretLines(edit, key == Key::Up ? -1 : 1);
+        return false;
+    case Key::Home:
+    case Key::End: {
+        auto lines = LayoutEdit(edit);
+        const EditLine &line = lines[EditCaretLine(edit, lines)];
+        SetCaret(edit, key == Key::Home ? line.start : line.end);
+        return false;
+    }
+    case Key::PageUp:
+    case Key::PageDown:
+        if (IsMultiLine(edit))
+            Page(edit, key == Key::PageUp ? -1 : 1);
+        return false;
+    case Key::Backspace:
+    case Key::Delete: {
+        if (edit.read_only)
+            return false;
+        if (selection) {
+            Erase(edit, edit.sel_start, edit.sel_end);
+            return true;
+        }
+        std::size_t other = Step(edit.text, edit.caret, key == Key::Delete);
+        if (other == edit.caret)
+            return false;
+        Erase(edit, std::min<std::size_t>(other, edit.caret),
+              std::max<std::size_t>(other, edit.caret));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 LRESULT EditMessage(Window &edit, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case EM_GETSEL:

@@ -41,6 +41,9 @@ std::int16_t ReleaseDC(HWND, HDC dc) {
     if (!Dc(dc))
         return 0;
     machine().user.gdi.erase(dc);
+    // Drawing done outside painting (the copy's bar, which dispatches no
+    // messages) is seen now, not at the next turn of the modal loop.
+    machine().user.drawn();
     return 1;
 }
 

@@ -1,7 +1,8 @@
 // input.cpp -- what the dialog manager does with the user's mouse and keys,
 // as Windows does it: buttons take the focus and notify, auto buttons change
 // state themselves, Enter presses the default push button, Escape is Cancel,
-// Tab walks the tab stops and the arrows walk a group.
+// Tab and Shift+Tab walk the tab stops, the arrows walk a group, and an edit
+// with the focus takes the editing keys and what is typed.
 #include <algorithm>
 
 #include "platform/host/machine.h"
@@ -40,6 +41,17 @@ std::pair<std::size_t, std::size_t> GroupOf(const User &user, const Window &dial
 
 bool CanTakeFocus(const Window *c) {
     return c && c->visible && c->enabled && (IsButtonKind(c->kind) || c->kind == ControlKind::Edit);
+}
+
+// The control a mouse at (x, y) is over: the last one painted there that
+// takes clicks.
+Window *ControlAt(User &user, const Window &dialog, std::int16_t x, std::int16_t y) {
+    for (auto it = dialog.controls.rbegin(); it != dialog.controls.rend(); ++it) {
+        Window *c = user.window(*it);
+        if (CanTakeFocus(c) && x >= c->x && x < c->x + c->cx && y >= c->y && y < c->y + c->cy)
+            return c;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -101,13 +113,15 @@ void User::press_key(Window &dialog, Key key) {
                        MAKELPARAM(cancel ? cancel->handle : 0, kBnClicked));
         return;
     }
-    case Key::Tab: {
+    case Key::Tab:
+    case Key::ShiftTab: {
         std::size_t n = dialog.controls.size();
         std::size_t from = focus ? IndexOf(dialog, focus->handle) : n;
+        bool back = key == Key::ShiftTab;
         for (std::size_t step = 1; step <= n; ++step) {
-            std::size_t i = (from + step) % n;
+            std::size_t i = back ? (from + n - step) % n : (from + step) % n;
             if (from == n)
-                i = step - 1;
+                i = back ? n - step : step - 1;
             Window *c = window(dialog.controls[i]);
             if (c && (c->style & style::kTabStop) && c->visible && c->enabled) {
                 set_focus(c->handle, true);
@@ -124,13 +138,24 @@ void User::press_key(Window &dialog, Key key) {
             Notify(*this, dialog, *focus, kEnChange);
         }
         return;
+    case Key::Home:
+    case Key::End:
+    case Key::Backspace:
+    case Key::Delete:
+    case Key::PageUp:
+    case Key::PageDown:
+        if (focus && focus->kind == ControlKind::Edit && EditKey(*focus, key))
+            Notify(*this, dialog, *focus, kEnChange);
+        return;
     case Key::Up:
-    case Key::Down: {
-        int delta = key == Key::Up ? -1 : 1;
+    case Key::Down:
+    case Key::Left:
+    case Key::Right: {
+        int delta = key == Key::Up || key == Key::Left ? -1 : 1;
         if (!focus)
             return;
         if (focus->kind == ControlKind::Edit) {
-            EditMoveCaretLines(*focus, delta);
+            EditKey(*focus, key);
             return;
         }
         // The arrows move within the group, round and round.
@@ -151,6 +176,56 @@ void User::press_key(Window &dialog, Key key) {
         return;
     }
     }
+}
+
+void User::type_chars(Window &dialog, std::string_view text) {
+    Window *focus = window(dialog.focus);
+    if (!focus || focus->kind != ControlKind::Edit || focus->read_only)
+        return;
+    std::string typed;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+            typed += c;
+    if (typed.empty())
+        return;
+    EditReplaceSelection(*focus, typed, kEditLimit);
+    Notify(*this, dialog, *focus, kEnChange);
+}
+
+void User::click_at(Window &dialog, std::int16_t x, std::int16_t y) {
+    Window *c = ControlAt(*this, dialog, x, y);
+    if (!c)
+        return;
+    if (IsButtonKind(c->kind)) {
+        click(dialog, *c);
+        return;
+    }
+    int column = (x - c->x) / 4, row = (y - c->y) / 8;
+    if ((c->style & style::kVScroll) && IsMultiLine(*c) && column >= EditTextColumns(*c)) {
+        // The scroll bar: its arrows a line, the track beside the thumb a page.
+        int rows = c->canvas.rows;
+        if (row == 0 || row == rows - 1) {
+            EditScrollLines(*c, row == 0 ? -1 : 1);
+        } else {
+            auto count = static_cast<int>(LayoutEdit(*c).size());
+            int thumb = count > 1 ? 1 + (c->first_line * (rows - 3)) / (count - 1) : 1;
+            if (row != thumb)
+                EditScrollLines(*c, (row < thumb ? -1 : 1) * std::max(1, rows - 1));
+        }
+        return;
+    }
+    HWND handle = c->handle;
+    set_focus(handle, false);
+    if (Window *e = window(handle))
+        EditPlaceCaret(*e, column, row);
+}
+
+void User::wheel_at(Window &dialog, std::int16_t x, std::int16_t y, std::int32_t lines) {
+    Window *c = ControlAt(*this, dialog, x, y);
+    if (!c || c->kind != ControlKind::Edit)
+        c = window(dialog.focus);
+    if (c && c->kind == ControlKind::Edit)
+        EditScrollLines(*c, lines);
 }
 
 void User::type_text(Window &dialog, Window &edit, std::string_view text) {

@@ -19,6 +19,12 @@ RECT Whole(const Window &w) {
     return RECT{0, 0, w.cx, w.cy};
 }
 
+void MarkFocus(Canvas &c, int column, int row, int count) {
+    for (int i = 0; i < count; ++i)
+        if (Cell *cell = c.at(column + i, row))
+            cell->focus = true;
+}
+
 void RenderStatic(Window &w) {
     FillOn(w.canvas, Whole(w), w.background);
     std::uint32_t type = w.style & style::kStaticTypeMask;
@@ -36,24 +42,40 @@ void RenderStatic(Window &w) {
     DrawTextOn(w.canvas, w.text, r, format, w.text_colour, w.text_background);
 }
 
+// An icon is 32 x 32 screen pixels whatever its control's size, as on
+// Windows: at the dialog font's base units about 5 x 2 cells, drawn from
+// the control's top left. The picture is icon 100's: a lark and the sun
+// over a hill, in a frame.
 void RenderIcon(Window &w) {
     FillOn(w.canvas, Whole(w), w.background);
     Canvas &c = w.canvas;
-    if (c.columns < 2 || c.rows < 2) {
+    if (c.columns < 5 || c.rows < 2) {
         PutText(c, 0, 0, "*", w.text_colour, w.background);
         return;
     }
-    std::string edge = "+" + std::string(static_cast<std::size_t>(c.columns - 2), '-') + "+";
-    PutText(c, 0, 0, edge, w.text_colour, w.background);
-    PutText(c, 0, c.rows - 1, edge, w.text_colour, w.background);
-    for (int r = 1; r < c.rows - 1; ++r) {
-        PutText(c, 0, r, "|", w.text_colour, w.background);
-        PutText(c, c.columns - 1, r, "|", w.text_colour, w.background);
+    constexpr COLORREF kSky = RGB(0, 255, 255), kSun = RGB(255, 255, 0);
+    constexpr COLORREF kHill = RGB(0, 255, 0), kGrass = RGB(0, 128, 0);
+    for (int row = 0; row < 2; ++row) {
+        PutText(c, 0, row, "[", kBlack, w.background);
+        PutText(c, 4, row, "]", kBlack, w.background);
     }
-    std::string label = std::to_string(w.icon);
-    int column = std::max(1, (c.columns - static_cast<int>(label.size())) / 2);
-    PutText(c, column, c.rows / 2, label.substr(0, static_cast<std::size_t>(c.columns - 2)),
-            w.text_colour, w.background);
+    PutText(c, 1, 0, "v ", kBlack, kSky);
+    PutText(c, 3, 0, "*", kSun, kSky);
+    PutText(c, 1, 1, "~~~", kGrass, kHill);
+}
+
+void RenderScrollBar(Window &w, int count) {
+    Canvas &c = w.canvas;
+    int x = c.columns - 1;
+    for (int row = 0; row < c.rows; ++row)
+        PutGlyph(c, x, row, Glyph::Shade, '|', kBlack, kButtonFace);
+    if (c.rows < 3)
+        return;
+    int span = c.rows - 2;
+    int thumb = count > 1 ? 1 + (w.first_line * (span - 1)) / (count - 1) : 1;
+    PutGlyph(c, x, std::clamp(thumb, 1, c.rows - 2), Glyph::Block, '#', kBlack, kButtonFace);
+    PutGlyph(c, x, 0, Glyph::ArrowUp, '^', kBlack, kButtonFace);
+    PutGlyph(c, x, c.rows - 1, Glyph::ArrowDown, 'v', kBlack, kButtonFace);
 }
 
 void RenderEdit(Window &w, bool focused) {
@@ -77,29 +99,18 @@ void RenderEdit(Window &w, bool focused) {
                 if (column < 0 || column >= columns)
                     continue;
                 Cell *cell = c.at(column, row);
-                cell->ch = ch == '\t' ? ' ' : ch;
+                cell->ch = ch == '\t' || static_cast<unsigned char>(ch) < 0x20 ? ' ' : ch;
                 cell->text = w.text_colour;
                 cell->background = w.text_background;
                 cell->inverted = selected;
             }
         }
     }
-    if ((w.style & style::kVScroll) && c.columns > 1) {
-        int x = c.columns - 1;
-        for (int row = 0; row < c.rows; ++row)
-            PutText(c, x, row, "|", kBlack, kButtonFace);
-        if (c.rows >= 3) {
-            int span = c.rows - 2;
-            int count = static_cast<int>(lines.size());
-            int thumb = count > 1 ? 1 + (w.first_line * (span - 1)) / (count - 1) : 1;
-            PutText(c, x, std::clamp(thumb, 1, c.rows - 2), "#", kBlack, kButtonFace);
-            PutText(c, x, 0, "^", kBlack, kButtonFace);
-            PutText(c, x, c.rows - 1, "v", kBlack, kButtonFace);
-        }
-    }
+    if ((w.style & style::kVScroll) && c.columns > 1)
+        RenderScrollBar(w, static_cast<int>(lines.size()));
 }
 
-void RenderPushButton(Window &w, bool is_default) {
+void RenderPushButton(Window &w, bool is_default, bool focused) {
     // Push buttons keep the button face whatever WM_CTLCOLOR says, as on Windows 3.1.
     FillOn(w.canvas, Whole(w), kButtonFace);
     Canvas &c = w.canvas;
@@ -111,44 +122,117 @@ void RenderPushButton(Window &w, bool is_default) {
     PutText(c, 0, row, is_default ? "<" : "[", kBlack, kButtonFace);
     PutText(c, c.columns - 1, row, is_default ? ">" : "]", kBlack, kButtonFace);
     PutText(c, column, row, label, kBlack, kButtonFace);
+    if (focused)
+        MarkFocus(c, column, row, static_cast<int>(label.size()));
 }
 
-void RenderCheck(Window &w) {
+void RenderCheck(Window &w, bool focused) {
     FillOn(w.canvas, Whole(w), w.background);
     std::string mark;
     if (w.kind == ControlKind::RadioButton)
-        mark = w.check ? "(*) " : "( ) ";
+        mark = w.check ? "(*)" : "( )";
     else
-        mark = w.check == 2 ? "[?] " : w.check ? "[x] " : "[ ] ";
+        mark = w.check == 2 ? "[?]" : w.check ? "[x]" : "[ ]";
+    // The blank after the mark goes first when the label would not fit.
+    std::string label = WithoutPrefix(w.text);
+    if (mark.size() + 1 + label.size() <= static_cast<std::size_t>(w.canvas.columns))
+        mark += ' ';
     int row = (w.canvas.rows - 1) / 2;
-    PutText(w.canvas, 0, row, mark + WithoutPrefix(w.text), w.text_colour, w.text_background);
+    PutText(w.canvas, 0, row, mark + label, w.text_colour, w.text_background);
+    if (focused)
+        MarkFocus(w.canvas, static_cast<int>(mark.size()), row, static_cast<int>(label.size()));
+}
+
+// The cells of a control on its dialog's canvas.
+struct CellBox {
+    int left, top, right, bottom; // right and bottom exclusive
+    bool holds(int column, int row) const {
+        return column >= left && column < right && row >= top && row < bottom;
+    }
+};
+
+CellBox BoxOf(const Window &c) {
+    CellOrigin o = CellOriginOf(c);
+    return CellBox{o.left, o.top, o.left + c.canvas.columns, o.top + c.canvas.rows};
+}
+
+// A bordered multi-line field gets a frame in the cells around it, where a
+// pixel-thin border has room on a cell grid: only when every one of those
+// cells lies inside the dialog and outside every other control.
+void RenderBorders(const User &user, Window &dialog) {
+    for (HWND h : dialog.controls) {
+        const Window *c = user.window(h);
+        if (!c || !c->visible || c->kind != ControlKind::Edit || !IsMultiLine(*c) ||
+            !(c->style & style::kBorder))
+            continue;
+        CellBox inner = BoxOf(*c);
+        CellBox ring{inner.left - 1, inner.top - 1, inner.right + 1, inner.bottom + 1};
+        if (ring.left < 0 || ring.top < 0 || ring.right > dialog.canvas.columns ||
+            ring.bottom > dialog.canvas.rows)
+            continue;
+        auto on_ring = [&](int column, int row) {
+            return ring.holds(column, row) && !inner.holds(column, row);
+        };
+        bool free = true;
+        for (HWND other_handle : dialog.controls) {
+            const Window *other = user.window(other_handle);
+            if (!other || other == c || !other->visible)
+                continue;
+            CellBox b = BoxOf(*other);
+            for (int row = std::max(b.top, ring.top); free && row < std::min(b.bottom, ring.bottom);
+                 ++row)
+                for (int column = std::max(b.left, ring.left);
+                     free && column < std::min(b.right, ring.right); ++column)
+                    free = !on_ring(column, row);
+        }
+        if (!free)
+            continue;
+        COLORREF bg = dialog.background;
+        Canvas &d = dialog.canvas;
+        int last_column = ring.right - 1, last_row = ring.bottom - 1;
+        for (int column = ring.left + 1; column < last_column; ++column) {
+            PutGlyph(d, column, ring.top, Glyph::HLine, '-', kBlack, bg);
+            PutGlyph(d, column, last_row, Glyph::HLine, '-', kBlack, bg);
+        }
+        for (int row = ring.top + 1; row < last_row; ++row) {
+            PutGlyph(d, ring.left, row, Glyph::VLine, '|', kBlack, bg);
+            PutGlyph(d, last_column, row, Glyph::VLine, '|', kBlack, bg);
+        }
+        PutGlyph(d, ring.left, ring.top, Glyph::TopLeft, '+', kBlack, bg);
+        PutGlyph(d, last_column, ring.top, Glyph::TopRight, '+', kBlack, bg);
+        PutGlyph(d, ring.left, last_row, Glyph::BottomLeft, '+', kBlack, bg);
+        PutGlyph(d, last_column, last_row, Glyph::BottomRight, '+', kBlack, bg);
+    }
 }
 
 void Render(const User &user, Window &w) {
+    const Window *dialog = user.window(w.parent);
+    bool focused = dialog && dialog->focus == w.handle;
     switch (w.kind) {
+    case ControlKind::Dialog:
+        FillOn(w.canvas, Whole(w), w.background);
+        RenderBorders(user, w);
+        break;
     case ControlKind::Static:
         RenderStatic(w);
         break;
     case ControlKind::Icon:
         RenderIcon(w);
         break;
-    case ControlKind::Edit: {
-        const Window *dialog = user.window(w.parent);
-        RenderEdit(w, dialog && dialog->focus == w.handle);
+    case ControlKind::Edit:
+        RenderEdit(w, focused);
         break;
-    }
     case ControlKind::PushButton: {
-        const Window *dialog = user.window(w.parent);
         const Window *focus = dialog ? user.window(dialog->focus) : nullptr;
         bool is_default = focus && focus->kind == ControlKind::PushButton
                               ? focus == &w
                               : dialog && dialog->default_id == w.id;
-        RenderPushButton(w, is_default);
+        RenderPushButton(w, is_default, focused);
         break;
     }
     case ControlKind::CheckBox:
     case ControlKind::RadioButton:
-        RenderCheck(w);
+        RenderCheck(w, focused);
         break;
     case ControlKind::GroupBox:
         FillOn(w.canvas, Whole(w), w.background);
@@ -208,6 +292,27 @@ void User::paint(Window &dialog) {
         }
         if (!painted || dialog.ended)
             break;
+        fit_to_text(dialog);
+    }
+}
+
+void User::fit_to_text(Window &dialog) {
+    int columns = CellsAcross(dialog.cx);
+    for (HWND h : dialog.controls) {
+        const Window *c = window(h);
+        if (!c || !c->visible || c->kind != ControlKind::Static)
+            continue;
+        int extent = 0; // behind the last character drawn
+        for (int row = 0; row < c->canvas.rows; ++row)
+            for (int column = extent; column < c->canvas.columns; ++column)
+                if (c->canvas.at(column, row)->ch != ' ')
+                    extent = column + 1;
+        if (extent > 0)
+            columns = std::max(columns, CellOriginOf(*c).left + extent);
+    }
+    if (columns != dialog.canvas.columns) {
+        dialog.canvas.resize_cells(columns, dialog.canvas.rows);
+        dialog.dirty = true;
     }
 }
 

@@ -76,12 +76,26 @@ FrontEnd &User::front_end() {
     if (!front_end_) {
         // Without the environment (tests) nobody sits at the terminal: a
         // dialog that waits with no script left ends the run.
+        bool terminal = isatty(STDIN_FILENO) != 0;
         if (script_mode_ || !interactive_)
             front_end_ = std::make_unique<ScriptFrontEnd>(*this);
-        else
-            front_end_ = MakeLineFrontEnd(*this, STDIN_FILENO, isatty(STDIN_FILENO) != 0);
+        else if (terminal && isatty(STDOUT_FILENO))
+            front_end_ = MakeTerminalFrontEnd(*this);
+        // Piped input or output, or a terminal that cannot be driven full-screen.
+        if (!front_end_)
+            front_end_ = MakeLineFrontEnd(*this, STDIN_FILENO, terminal);
     }
     return *front_end_;
+}
+
+void User::drawn() {
+    if (front_end_)
+        front_end_->show();
+}
+
+void User::release_terminal() {
+    if (front_end_)
+        front_end_->release();
 }
 
 } // namespace host

@@ -123,6 +123,7 @@ std::string User::describe(HWND handle) const {
 }
 
 void User::Fail(std::string_view message) {
+    machine().user.release_terminal(); // the diagnostic goes to a normal screen
     std::fprintf(stderr, "win16: %.*s\n", static_cast<int>(message.size()), message.data());
     std::fflush(nullptr);
     ShutdownMachine();

@@ -9,6 +9,10 @@
 // Geometry: one pixel is one dialog unit. GetClientRect of a control is
 // {0, 0, cx, cy} of its template; a canvas cell is 4 x 8 pixels, and a cell
 // belongs to a rectangle when its centre (4c + 2, 8r + 4) lies inside it.
+// A dialog's canvas is as wide as its template says, or wider where a
+// static text runs on past it: a cell is the width of an average character
+// of the dialog font, and real text (Arial's narrow letters and blanks)
+// takes less, so the templates' lines fit on Windows and not in cells.
 //
 // Transcript: `dialog N "caption"` when a dialog becomes visible (after
 // WM_INITDIALOG, unless the procedure ended it there: such a dialog is never
@@ -47,11 +51,29 @@ namespace host {
 
 // ---- GDI ----
 
+// Line-drawing pieces a cell can hold instead of a character; its `ch`
+// keeps an ASCII stand-in for front ends without line drawing.
+enum class Glyph : std::uint8_t {
+    None,
+    HLine,
+    VLine,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight,
+    ArrowUp,
+    ArrowDown,
+    Shade, // a scroll bar's track
+    Block, // a scroll bar's thumb
+};
+
 struct Cell {
     char ch = ' ';
+    Glyph glyph = Glyph::None;
     COLORREF text = RGB(0, 0, 0);
     COLORREF background = RGB(255, 255, 255);
     bool inverted = false; // InvertRect: what is shown is the complement
+    bool focus = false;    // inside the focus rectangle of the focused control
     COLORREF shown_text() const { return inverted ? ~text & 0xFFFFFF : text; }
     COLORREF shown_background() const { return inverted ? ~background & 0xFFFFFF : background; }
 };
@@ -64,6 +86,7 @@ struct Canvas {
 
     // The cells whose centres lie inside a window of cx x cy pixels, at least one.
     void resize(int cx, int cy);
+    void resize_cells(int columns, int rows);
     Cell *at(int column, int row);
     const Cell *at(int column, int row) const;
     std::string row_text(int row) const;     // the characters of one row
@@ -145,7 +168,24 @@ struct Window {
 
 // ---- the user: actions of the script language ----
 
-enum class Key : std::uint8_t { Enter, Escape, Tab, Space, Up, Down };
+// The script language names the first six; a terminal presses them all.
+enum class Key : std::uint8_t {
+    Enter,
+    Escape,
+    Tab,
+    Space,
+    Up,
+    Down,
+    ShiftTab,
+    Left,
+    Right,
+    Home,
+    End,
+    Backspace,
+    Delete,
+    PageUp,
+    PageDown,
+};
 
 struct Action {
     enum class Verb : std::uint8_t {
@@ -164,10 +204,15 @@ struct Action {
         ExpectUnchecked,
         ExpectHidden,
         ExpectFocus,
+        // what a terminal does beyond the script language
+        Char,  // `text` typed at the focused control
+        Point, // a mouse click at (x, y), dialog units of the window on top
+        Wheel, // the mouse wheel over (x, y): `id` lines, negative towards the top
     };
     Verb verb = Verb::Close;
     std::int32_t id = 0; // control id, or the dialog number of `expect dialog`
     std::string text;
+    std::int16_t x = 0, y = 0;
     std::uint16_t start = 0, end = 0;
     host::Key key = host::Key::Enter;
     std::string line;  // as written, for diagnostics
@@ -199,6 +244,12 @@ class FrontEnd {
     virtual bool failures_are_fatal() const = 0;
     virtual void report(std::string_view /*diagnostic*/) {}
     virtual std::string_view input_name() const = 0; // "script", "input"
+    // What was painted is ready to be seen: after each turn's painting, and
+    // when a device context is released in work that dispatches nothing.
+    virtual void show() {}
+    // Hands the terminal back before anything else writes to it (a
+    // diagnostic, a program WinExec starts); show() takes it again.
+    virtual void release() {}
 };
 
 struct Timer {
@@ -244,6 +295,10 @@ struct User {
     // Plays the user with this front end from now on (a test's line front end on a pipe).
     void use_front_end(std::unique_ptr<FrontEnd> front_end) { front_end_ = std::move(front_end); }
     std::optional<Action> take_script_action();
+    // ReleaseDC: what was drawn reaches the screen at once.
+    void drawn();
+    // The terminal goes back to whoever writes to it next (WinExec, a diagnostic).
+    void release_terminal();
 
     HWND top() const { return modal.empty() ? 0 : modal.back(); }
     Window *window(HWND handle);
@@ -275,11 +330,15 @@ struct User {
     // the user's input on the window on top
     void click(Window &dialog, Window &control);
     void press_key(Window &dialog, Key key);
+    void type_chars(Window &dialog, std::string_view text); // at the focused control
+    void click_at(Window &dialog, std::int16_t x, std::int16_t y);
+    void wheel_at(Window &dialog, std::int16_t x, std::int16_t y, std::int32_t lines);
     void type_text(Window &dialog, Window &edit, std::string_view text);
     void select_text(Window &dialog, Window &edit, std::uint16_t start, std::uint16_t end);
 
     void paint_all();
     void paint(Window &window);
+    void fit_to_text(Window &dialog);
 
     UINT set_timer(HWND window, UINT id, UINT milliseconds, TIMERPROC proc);
     BOOL kill_timer(HWND window, UINT id);
@@ -315,9 +374,14 @@ struct EditLine {
 };
 std::vector<EditLine> LayoutEdit(const Window &edit);
 int EditTextColumns(const Window &edit); // columns of text an edit shows
+// The cell of an edit's caret on its canvas, when it is in view.
+std::optional<std::pair<int, int>> EditCaretCell(const Window &edit);
 
 // The line front end: the window on top as text, and a prompt for actions.
 std::unique_ptr<FrontEnd> MakeLineFrontEnd(User &user, int fd, bool terminal);
 std::string DescribeWindow(const User &user, HWND window);
+// The full-screen terminal front end (ncurses); nothing when the terminal
+// cannot be driven.
+std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(User &user);
 
 } // namespace host

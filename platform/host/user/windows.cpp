@@ -64,6 +64,10 @@ HWND User::set_focus(HWND handle, bool by_dialog_manager) {
     if (previous == focus)
         return previous;
     dialog->focus = focus;
+    // The default push button's mark follows a focused push button.
+    for (HWND h : dialog->controls)
+        if (Window *c = window(h); c && c->kind == ControlKind::PushButton)
+            c->dirty = true;
     if (old_control) {
         old_control->dirty = true;
         if (old_control->kind == ControlKind::Edit)
