@@ -81,6 +81,6 @@ file(GLOB WINE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wine/*.sh)
 foreach(script ${WINE_TESTS})
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME wine_${name} COMMAND bash ${script})
-  set_tests_properties(wine_${name} PROPERTIES TIMEOUT 600 ENVIRONMENT
+  set_tests_properties(wine_${name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77 ENVIRONMENT
     "VLRK_WINDOWS_BUILD=${CMAKE_BINARY_DIR};VLRK_SOURCE_DIR=${CMAKE_SOURCE_DIR};VLRK_HOST_BUILD=${VLRK_HOST_BUILD}")
 endforeach()

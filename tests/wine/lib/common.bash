@@ -10,6 +10,10 @@
 set -Eeuo pipefail
 trap 'echo "FAIL: ${BASH_SOURCE[0]}:$LINENO: $BASH_COMMAND" >&2' ERR
 : "${VLRK_WINDOWS_BUILD:?}" "${VLRK_SOURCE_DIR:?}"
+if ! command -v wine >/dev/null || ! command -v xvfb-run >/dev/null; then
+  echo "SKIP: Wine or Xvfb is not installed (scripts/wine-deps.sh installs them)" >&2
+  exit 77
+fi
 if [ -z "${VLRK_WINE_UNDER_XVFB:-}" ]; then
   export VLRK_WINE_UNDER_XVFB=1
   exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
