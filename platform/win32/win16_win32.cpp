@@ -100,10 +100,9 @@ class TimerTable {
             if (window != 0 && t.window == window && t.requested == id) {
                 // The same timer again: it starts over.
                 t.proc = proc;
-                return w32::StartTimer(Real(window), t.real, milliseconds, proc ? Tick : nullptr) !=
-                               0
-                           ? t.given
-                           : 0;
+                std::uintptr_t restarted =
+                    w32::StartTimer(Real(window), t.real, milliseconds, proc ? Tick : nullptr);
+                return restarted != 0 ? t.given : 0;
             }
         UINT given = id;
         if (window == 0 || id == 0) {
