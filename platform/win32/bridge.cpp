@@ -1,7 +1,9 @@
 // bridge.cpp -- the Windows build's only contact with windows.h.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/win32/bridge.h"
 
@@ -217,6 +219,19 @@ std::int32_t RegSet(Handle key, const char *subKey, std::uint32_t type, const ch
 std::int32_t RegQuery(Handle key, const char *subKey, char *value, std::int32_t *size) {
     LONG n = *size;
     LONG status = RegQueryValueA(Key(key), subKey, value, &n);
+    if (status == ERROR_MORE_DATA && value && *size > 0) {
+        // Win16 hands back what fits, cut and terminated; Win32 refuses and
+        // leaves the buffer as it was.
+        std::string whole(static_cast<std::size_t>(n) + 1, '\0');
+        LONG whole_size = static_cast<LONG>(whole.size());
+        status = RegQueryValueA(Key(key), subKey, whole.data(), &whole_size);
+        if (status == ERROR_SUCCESS) {
+            std::size_t count = std::min(std::strlen(whole.c_str()), std::size_t(*size) - 1);
+            std::memcpy(value, whole.data(), count);
+            value[count] = '\0';
+            n = static_cast<LONG>(count + 1);
+        }
+    }
     *size = n;
     return status;
 }

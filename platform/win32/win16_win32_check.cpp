@@ -169,6 +169,15 @@ void CheckRegistry() {
     LONG size = sizeof value;
     CHECK(RegQueryValue(HKEY_CLASSES_ROOT, "VlrkCheck\\sub", value, &size) == ERROR_SUCCESS);
     CHECK(std::strcmp(value, "value") == 0);
+    // A value longer than the buffer comes back cut, as Win16 gives it.
+    char longer[300];
+    std::memset(longer, 'v', sizeof longer - 1);
+    longer[sizeof longer - 1] = '\0';
+    CHECK(RegSetValue(HKEY_CLASSES_ROOT, "VlrkCheck\\long", REG_SZ, longer, 0) == ERROR_SUCCESS);
+    char cut[100];
+    size = sizeof cut;
+    CHECK(RegQueryValue(HKEY_CLASSES_ROOT, "VlrkCheck\\long", cut, &size) == ERROR_SUCCESS);
+    CHECK(size == 100 && std::strlen(cut) == 99 && cut[0] == 'v');
     HKEY missing = 0;
     CHECK(RegOpenKey(HKEY_CLASSES_ROOT, "VlrkCheck\\none", &missing) != ERROR_SUCCESS);
 }
