@@ -29,6 +29,9 @@ add_custom_command(
   DEPENDS vlrkpack vlrksetup-bare ${RESOURCE_RES} ${SAMPLE_PAYLOAD}
   COMMENT "Embedding the payload into vlrksetup")
 add_custom_target(vlrksetup ALL DEPENDS ${VLRKSETUP})
+# The payload and the resources are made by their own targets: were their
+# rules run from here as well, a parallel build would run them twice at once.
+add_dependencies(vlrksetup sample_payload vlrk_resources)
 endif()
 
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
