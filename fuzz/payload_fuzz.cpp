@@ -47,20 +47,21 @@ struct Destination {
     const char *dos;  // DestinationPath as the user left it
     const char *host; // its folder, relative to the prefix
     const char *trimmed;
+    char drive;
 };
 
 const std::string kLong = "C:\\" + std::string(120, 'L') + "\\" + std::string(110, 'M');
 const std::string kLongHost = "drive_c/" + std::string(120, 'L') + "/" + std::string(110, 'M');
 
 const Destination kDestinations[8] = {
-    {"C:\\VLRK", "drive_c/VLRK", "C:\\VLRK"},
-    {"C:\\VLRK\\", "drive_c/VLRK", "C:\\VLRK\\"},
-    {"C:/A/B", "drive_c/A/B", "C:/A/B"},
-    {" \t C:\\VLRK", "drive_c/VLRK", "C:\\VLRK"},
-    {"C:\\A!B", "drive_c/A!B", "C:\\A!B"},
-    {"VLRK", "drive_c/WORK/VLRK", "VLRK"}, // C:'s current directory is \WORK
-    {"D:", "drive_d", "D:"},               // D:'s is its root
-    {kLong.c_str(), kLongHost.c_str(), kLong.c_str()},
+    {"C:\\VLRK", "drive_c/VLRK", "C:\\VLRK", 'C'},
+    {"C:\\VLRK\\", "drive_c/VLRK", "C:\\VLRK\\", 'C'},
+    {"C:/A/B", "drive_c/A/B", "C:/A/B", 'C'},
+    {" \t C:\\VLRK", "drive_c/VLRK", "C:\\VLRK", 'C'},
+    {"C:\\A!B", "drive_c/A!B", "C:\\A!B", 'C'},
+    {"VLRK", "drive_c/WORK/VLRK", "VLRK", 'C'}, // C:'s current directory is \WORK
+    {"D:", "drive_d", "D:", 'D'},               // D:'s is its root
+    {kLong.c_str(), kLongHost.c_str(), kLong.c_str(), 'C'},
 };
 
 constexpr std::size_t kTrailing = 20;
@@ -405,7 +406,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     machine.dos.faults = dos::Faults{};
     machine.dos.personality.long_file_names = long_names;
     if (config & 0x20)
-        machine.dos.faults.space_left[destination->host[6] == 'd' ? 'D' : 'C'] = kSpace;
+        machine.dos.faults.space_left[destination->drive] = kSpace;
     InstallResource(resource);
     lstrcpy(InstallState.DestinationPath, destination->dos);
     InstallState.LongFileNamesAvailable = long_names ? 1 : 0;
