@@ -84,9 +84,10 @@ const fs::path &Prefix() {
         std::string pattern = (base / "vlrk-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             Fail("cannot make the scratch prefix under " + base.string());
-        std::atexit(RemovePrefix);
         return fs::path(pattern);
     }();
+    // Registered once the path is made, so it runs before the path is destroyed.
+    [[maybe_unused]] static const int removal = std::atexit(RemovePrefix);
     return prefix;
 }
 
