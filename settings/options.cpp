@@ -49,7 +49,8 @@ static void ParseLine(const char *line, LONG length) {
     while (keyLength < length && line[keyLength] != ' ' && line[keyLength] != '\t' &&
            line[keyLength] != '=')
         keyLength++;
-    if (keyLength == 0 || length > LONGEST_LINE)
+    /* A key that starts with a NUL byte would read as the empty key. */
+    if (keyLength == 0 || line[0] == '\0' || length > LONGEST_LINE)
         return;
     if (InstallState.OptionList.Count >= FILE_OPTION_CAPACITY)
         return;

@@ -73,6 +73,11 @@ TEST_F(OptionsTest, LineRules) {
     }
 }
 
+TEST_F(OptionsTest, AKeyThatStartsWithANulByteMakesNoPair) {
+    EXPECT_EQ(Load(std::string("\0=1\nk=2", 7)), (Pairs{{"k", "2"}}));
+    EXPECT_EQ(LookupOption(""), nullptr);
+}
+
 TEST_F(OptionsTest, AValueMayCarryANulByte) {
     // The value holds the byte; everything that reads it stops there.
     EXPECT_EQ(Load(std::string("v=a\0b\nw=1", 10)), (Pairs{{"v", "a"}, {"w", "1"}}));
