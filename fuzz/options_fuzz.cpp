@@ -52,7 +52,9 @@ std::vector<Pair> Model(std::string_view text, long fail_alloc) {
         std::size_t key = 0;
         while (key < line.size() && !IsBlank(line[key]) && line[key] != '=')
             ++key;
-        if (key == 0 || line.size() > kLongestLine || pairs.size() >= kFilePairs)
+        // A key that starts with a NUL byte would read as the empty key.
+        if (key == 0 || line[0] == '\0' || line.size() > kLongestLine ||
+            pairs.size() >= kFilePairs)
             continue;
         if (!allocate() || !allocate())
             continue;
@@ -137,11 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Check(key == AsText(want.key) && value == AsText(want.value),
               "pair " + std::to_string(i) + " is " + Show(key) + "=" + Show(value) +
                   ", the rules give " + Show(want.key) + "=" + Show(want.value));
-        // A key ends at the first blank, tab or "="; it is empty as a string
-        // only when its line starts with a NUL byte, which the key keeps.
+        // A key ends at the first blank, tab or "=", and is never empty.
         Check(key.find_first_of(" \t=") == std::string::npos,
               "key " + Show(key) + " holds a separator");
-        Check(!key.empty() || want.key[0] == '\0', "an empty key");
+        Check(!key.empty(), "an empty key");
         Check(!value.empty() || want.value[0] == '\0', "an empty value");
         // The key block holds the key and its NUL exactly.
         HGLOBAL block = GlobalHandle(list.Keys[i]);
