@@ -145,6 +145,10 @@ std::uintptr_t StartTimer(Handle window, std::uintptr_t id, std::uint32_t ms,
 bool StopTimer(Handle window, std::uintptr_t id) {
     return KillTimer(As<HWND>(window), id) != 0;
 }
+bool IsEdit(Handle window) {
+    char name[8] = {};
+    return GetClassNameA(As<HWND>(window), name, sizeof name) > 0 && lstrcmpiA(name, "Edit") == 0;
+}
 Rect ClientRect(Handle window) {
     RECT r{};
     GetClientRect(As<HWND>(window), &r);

@@ -65,6 +65,7 @@ std::uintptr_t StartTimer(Handle window, std::uintptr_t id, std::uint32_t ms,
                           TimerCallback callback);
 bool StopTimer(Handle window, std::uintptr_t id);
 Rect ClientRect(Handle window);
+bool IsEdit(Handle window); // of the window class "Edit"
 
 // GDI
 Handle WindowDc(Handle window);

@@ -175,6 +175,10 @@ std::intptr_t DialogThunk(w32::Handle dialog, std::uint32_t message, std::uintpt
     HWND hwnd = Wrap(dialog);
     if (message >= kWin32CtlColorFirst && message <= kWin32CtlColorLast) {
         WORD kind = static_cast<WORD>(message - kWin32CtlColorFirst);
+        // Win32 colours a read-only edit as a static; Windows 3.1 asked for
+        // it as the edit it is, and the dialogs keep edits white.
+        if (kind == CTLCOLOR_STATIC && w32::IsEdit(static_cast<w32::Handle>(lParam)))
+            kind = CTLCOLOR_EDIT;
         ScopedDc dc(wParam);
         BOOL brush = proc(hwnd, WM_CTLCOLOR, dc.get(),
                           MAKELPARAM(Wrap(static_cast<w32::Handle>(lParam)), kind));

@@ -105,6 +105,9 @@ BOOL CALLBACK CheckDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         CHECK(LOWORD(lParam) != 0);
         if (kind <= CTLCOLOR_STATIC)
             seen.kinds[kind] = true;
+        // The agreement text is read-only and still asks as an edit.
+        if (LOWORD(lParam) == GetDlgItem(dialog, kText))
+            CHECK(kind == CTLCOLOR_EDIT);
         CHECK(SetBkColor((HDC)wParam, RGB(192, 192, 192)) != 0xFFFFFFFF);
         return (BOOL)GetStockObject(LTGRAY_BRUSH);
     }
@@ -244,6 +247,7 @@ std::int16_t WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, st
     CHECK(DialogBox(instance, MAKEINTRESOURCE(210), 0, CheckDialogProc) == 42);
     CHECK(seen.kinds[CTLCOLOR_DLG]);
     CHECK(seen.kinds[CTLCOLOR_STATIC]);
+    CHECK(seen.kinds[CTLCOLOR_EDIT]);
     CHECK(seen.changed);
     CHECK(DialogBox(instance, MAKEINTRESOURCE(999), 0, CheckDialogProc) == -1);
 
