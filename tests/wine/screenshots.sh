@@ -23,10 +23,15 @@ pixel() { convert "$OUT/$1.png" -format "%[pixel:p{$2}]" info:; }
 share() { # share COLOUR IMAGE: the part of the image in that exact colour, in percent
   convert "$OUT/$2.png" -fill black +opaque "$1" -fill white -opaque "$1" -format '%[fx:int(100*mean)]' info:
 }
-# Light grey behind the dialogs and their texts, from WM_CTLCOLOR.
+# Light grey behind the dialogs and their texts, from WM_CTLCOLOR (the
+# agreement's large text field keeps its own colour, so its share is lower).
 for name in dialog200 dialog210 dialog240 dialog220 dialog230; do
-  [ "$(share 'rgb(192,192,192)' "$name")" -ge 40 ] || fail "$name is not grey"
+  [ "$(share 'rgb(192,192,192)' "$name")" -ge 30 ] || fail "$name is not grey"
 done
+# The agreement text is an edit, read-only or not: never painted grey.
+[ "$(pixel dialog210 300,250)" != "srgb(192,192,192)" ] &&
+  [ "$(pixel dialog210 500,200)" != "srgb(192,192,192)" ] || fail "the agreement text is grey"
+
 # The bar of the copy dialog: black done, white still to do.
 [ "$(share 'rgb(0,0,0)' dialog220)" -ge 3 ] && [ "$(share 'rgb(255,255,255)' dialog220)" -ge 1 ] ||
   fail "the copy dialog's bar is not caught midway"
