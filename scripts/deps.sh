@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks to build and test Viewlark Setup.
 set -euo pipefail
-packages=(cmake g++ make zlib1g-dev libgtest-dev libncurses-dev
+packages=(cmake g++ make zlib1g-dev libgtest-dev libncurses-dev tmux
           binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev
           clang libclang-rt-14-dev)
 missing=()

@@ -1,0 +1,130 @@
+# Shared by the terminal tests: the installer in a real terminal (a private
+# tmux server), keys and mouse clicks as a person gives them, the screen as
+# text, and the screen against a dialog's template. Source after common.bash.
+
+COLS=100
+ROWS=32
+TMUX_SOCKET="$WORK/tmux.sock"
+ARTIFACTS="$VLRK_BUILD_DIR/artifacts/terminal"
+LIB="$VLRK_SOURCE_DIR/tests/e2e/lib"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+t() { tmux -S "$TMUX_SOCKET" -f /dev/null "$@"; }
+trap 't kill-server >/dev/null 2>&1 || true; rm -rf "$WORK"' EXIT
+
+# start_installer INSTALLER [ENV=VALUE...]: the installer in a fresh
+# COLS x ROWS terminal; its exit status lands in $WORK/status.
+start_installer() {
+  local installer=$1; shift
+  local term=tmux-256color
+  infocmp "$term" >/dev/null 2>&1 || term=screen
+  rm -f "$WORK/status"
+  {
+    echo '#!/bin/sh'
+    printf 'env TERM=%q WIN16_PREFIX=%q WIN16_TRANSCRIPT=%q' "$term" "$WIN16_PREFIX" "$WORK/transcript"
+    for assignment in "$@"; do printf ' %q' "$assignment"; done
+    printf ' %q\n' "$installer"
+    printf 'echo $? > %q.part && mv %q.part %q\n' "$WORK/status" "$WORK/status" "$WORK/status"
+  } > "$WORK/run.sh"
+  t new-session -d -s vlrk -x "$COLS" -y "$ROWS" "sh $WORK/run.sh"
+}
+
+# Line drawing as ASCII: + - | for the frames, ^ v | # for a scroll bar.
+ascii() { sed 's/[┌┐└┘]/+/g; s/─/-/g; s/│/|/g; s/▲/^/g; s/▼/v/g; s/░/|/g; s/█/#/g'; }
+
+# The screen as text.
+screen_text() { t capture-pane -p -t vlrk | ascii; }
+
+# wait_for TEXT [SECONDS]: until the screen shows TEXT; the screen is then in $WORK/screen.
+wait_for() {
+  local text=$1 tries=$(( ${2:-30} * 10 ))
+  for ((i = 0; i < tries; i++)); do
+    screen_text > "$WORK/screen" 2>/dev/null || true
+    grep -qF -- "$text" "$WORK/screen" && return 0
+    [ -e "$WORK/status" ] && break
+    sleep 0.1
+  done
+  cat "$WORK/screen" >&2
+  fail "the screen never showed: $text"
+}
+
+# wait_gone TEXT: until the screen no longer shows TEXT.
+wait_gone() {
+  for ((i = 0; i < 300; i++)); do
+    screen_text > "$WORK/screen" 2>/dev/null || true
+    grep -qF -- "$1" "$WORK/screen" || return 0
+    sleep 0.1
+  done
+  cat "$WORK/screen" >&2
+  fail "the screen still shows: $1"
+}
+
+# wait_status: until the installer has ended (at most 30 s); sets STATUS.
+wait_status() {
+  for ((i = 0; i < 300; i++)); do
+    [ -e "$WORK/status" ] && { STATUS=$(cat "$WORK/status"); return 0; }
+    sleep 0.1
+  done
+  screen_text >&2 || true
+  fail "the installer did not end"
+}
+
+keys() { t send-keys -t vlrk "$@"; }
+type_text() { t send-keys -t vlrk -l -- "$1"; }
+
+# click TEXT: a mouse click (press and release, as xterm reports them) on
+# the first cell of the last TEXT on the screen (a button's label comes
+# after the texts that name it).
+click() {
+  screen_text > "$WORK/screen"
+  local at
+  at=$(awk -v text="$1" '{ i = index($0, text); if (i) at = (i - 1) " " (NR - 1) } END { print at }' \
+         "$WORK/screen")
+  [ -n "$at" ] || fail "nothing to click: $1"
+  local column=${at% *} row=${at#* }
+  local x y
+  x=$(printf '%02x' $((33 + column)))
+  y=$(printf '%02x' $((33 + row)))
+  t send-keys -t vlrk -H 1b 5b 4d 20 "$x" "$y" 1b 5b 4d 23 "$x" "$y"
+}
+
+# keep NAME: the screen as an artifact, with its colours (NAME.ansi, for
+# cat in a terminal) and as text (NAME.txt), from one capture.
+keep() {
+  mkdir -p "$ARTIFACTS"
+  t capture-pane -e -p -t vlrk > "$ARTIFACTS/$1.ansi"
+  sed 's/\x1b\[[0-9;]*m//g' "$ARTIFACTS/$1.ansi" | ascii > "$ARTIFACTS/$1.txt"
+}
+
+# check_template DIALOG CAPTURE [awk -v assignments...]: the capture shows the dialog's template.
+check_template() {
+  local dialog=$1 capture=$2; shift 2
+  local args=()
+  for assignment in "$@"; do args+=(-v "$assignment"); done
+  awk -v n="$dialog" -f "$LIB/rc_dialog.awk" "$VLRK_SOURCE_DIR/resources/vlrk.rc" > "$WORK/template"
+  [ -s "$WORK/template" ] || fail "no dialog $dialog in vlrk.rc"
+  local differences
+  differences=$(awk -F '\t' -v dialog="$dialog" -v cols="$COLS" -v rows="$ROWS" "${args[@]}" \
+                    -f "$LIB/screen_check.awk" "$WORK/template" "$capture") ||
+    { cat "$capture" >&2; fail "$differences"; }
+}
+
+# The done part of the progress bar, inverted, as a block: the text of an
+# .ansi capture with every blank drawn in reverse or on black shown as █.
+mark_inverted() {
+  perl -CSD -ne '
+    my ($dark, $reverse, $out) = (0, 0, "");
+    while (/\G(?:\e\[([0-9;]*)m|(.))/gs) {
+      if (defined $1) {
+        for my $p (split /;/, $1 eq "" ? "0" : $1) {
+          ($dark, $reverse) = (0, 0) if $p == 0;
+          $dark = $p == 40 if ($p >= 40 && $p <= 49) || ($p >= 100 && $p <= 107);
+          $reverse = 1 if $p == 7;
+          $reverse = 0 if $p == 27;
+        }
+      } else {
+        $out .= (($dark || $reverse) && $2 eq " ") ? "\x{2588}" : $2;
+      }
+    }
+    print $out;' "$1"
+}
