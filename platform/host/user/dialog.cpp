@@ -8,6 +8,7 @@
 
 #include "platform/host/machine.h"
 #include "platform/host/user/controls.h"
+#include "platform/host/user/draw.h"
 
 namespace host {
 
@@ -187,19 +188,14 @@ std::int16_t User::message_box(LPCSTR text, LPCSTR caption) {
     if (!handle || !text_handle || !ok_handle)
         return 0;
     std::string message = text ? text : "";
-    // Size the box to its text: at most 60 columns, a row per line and then some.
-    std::size_t longest = 0, rows = 0;
-    for (std::size_t p = 0;;) {
-        std::size_t nl = message.find('\n', p);
-        std::size_t length = (nl == std::string::npos ? message.size() : nl) - p;
-        longest = std::max(longest, std::min<std::size_t>(length, 60));
-        rows += 1 + length / 60;
-        if (nl == std::string::npos)
-            break;
-        p = nl + 1;
-    }
-    int columns = static_cast<int>(std::max<std::size_t>(longest, 20));
-    int text_rows = static_cast<int>(std::min<std::size_t>(rows + 2, 200));
+    // Size the box to its text as the static wraps it, at most 60 columns
+    // and 200 rows: a margin, the text, a blank row, OK, a margin.
+    RECT wrapped{0, 0, 4 * 60, 0};
+    Canvas scratch;
+    int height =
+        DrawTextOn(scratch, message, wrapped, kDtWordBreak | kDtExpandTabs | kDtCalcRect, 0, 0);
+    int columns = std::clamp((wrapped.right - wrapped.left) / 4, 20, 60);
+    int text_rows = std::clamp(height / 8, 1, 200);
 
     Window &box = windows[handle];
     box.handle = handle;
@@ -210,7 +206,7 @@ std::int16_t User::message_box(LPCSTR text, LPCSTR caption) {
     box.proc = MessageBoxProc;
     box.visible = false;
     box.cx = static_cast<std::int16_t>(4 * (columns + 4));
-    box.cy = static_cast<std::int16_t>(8 * (text_rows + 4));
+    box.cy = static_cast<std::int16_t>(8 * (text_rows + 5));
     box.resource = "message";
     box.canvas.resize(box.cx, box.cy);
 
@@ -237,7 +233,7 @@ std::int16_t User::message_box(LPCSTR text, LPCSTR caption) {
     ok.cx = 40;
     ok.cy = 14;
     ok.x = static_cast<std::int16_t>((box.cx - ok.cx) / 2);
-    ok.y = static_cast<std::int16_t>(box.cy - 22);
+    ok.y = static_cast<std::int16_t>(8 * (text_rows + 2));
     ok.canvas.resize(ok.cx, ok.cy);
     box.controls = {text_handle, ok_handle};
     box.default_id = IDOK;
