@@ -81,6 +81,32 @@ TEST_F(PlayerTest, ArrowsWalkARadioGroupRoundAndRound) {
     EXPECT_EQ(checked, (std::vector<int>{150, 151, 152, 150, 152, 151, 152}));
 }
 
+TEST_F(PlayerTest, ASingleLineFieldScrollsSidewaysToItsCaret) {
+    LoadDialogs({{900, BasicDialog()}}); // edit 101: 100 units, 25 cells
+    Recorded().handle = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
+        return message == WM_INITDIALOG || EndOnOneOrCancel(dialog, message, wParam, lParam);
+    };
+    const std::string path = "C:\\A\\LONG\\PATH\\FOR\\VIEWLARK\\XY"; // 30 characters
+    auto shown = [&] { return Control(101).canvas.row_text(0); };
+    auto caret = [&] { return host::EditCaretCell(Control(101)); };
+    Do(Typed(path));
+    Do(
+        [&] {
+            // The caret in the last cell, the text before it scrolled into view.
+            EXPECT_EQ(shown(), path.substr(6) + " ");
+            EXPECT_EQ(caret(), (std::pair{24, 0}));
+        },
+        KeyPress(Key::Home));
+    Do(
+        [&] {
+            EXPECT_EQ(shown(), path.substr(0, 25));
+            EXPECT_EQ(caret(), (std::pair{0, 0}));
+        },
+        KeyPress(Key::End));
+    Do([&] { EXPECT_EQ(caret(), (std::pair{24, 0})); }, KeyPress(Key::Enter));
+    EXPECT_EQ(Run(900), 1);
+}
+
 struct EditStep {
     host::Action action;
     const char *text;

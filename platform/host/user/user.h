@@ -4,7 +4,8 @@
 // window (dialogs, message boxes and their controls) in a table of 16-bit
 // handles, runs the modal loops, delivers the messages a dialog procedure
 // relies on and keeps what GDI drew on each window in a character-cell
-// canvas. A front end (a script, a line-by-line prompt) plays the user.
+// canvas. A front end plays the user: a script, a line-by-line prompt, or
+// the full-screen terminal (screen.h lays the canvases out on its cells).
 //
 // Geometry: one pixel is one dialog unit. GetClientRect of a control is
 // {0, 0, cx, cy} of its template; a canvas cell is 4 x 8 pixels, and a cell
