@@ -85,8 +85,7 @@ keep too-small
 grep -q "This terminal is 60 x 20 characters; the" "$ARTIFACTS/too-small.txt" ||
   fail "the notice does not give the terminal's size"
 t resize-window -t vlrk -x "$COLS" -y "$ROWS"
-wait_for "Viewlark License Agreement"
-screen_text | diff "$ARTIFACTS/210-agreement-page-down.txt" - || fail "the screen differs after the resize"
+wait_screen "$ARTIFACTS/210-agreement-page-down.txt" # the same screen, all of it drawn again
 keys Enter # ``I Agree'', the default
 
 # The checklist: everything ticked, Skip the default; two formats unticked.

@@ -11,6 +11,7 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 t() { tmux -S "$TMUX_SOCKET" -f /dev/null "$@"; }
 trap 't kill-server >/dev/null 2>&1 || true; rm -rf "$WORK"' EXIT
+trap 'echo "FAIL: ${BASH_SOURCE[0]}:$LINENO: $BASH_COMMAND" >&2' ERR
 
 # start_installer INSTALLER [ENV=VALUE...]: the installer in a fresh
 # COLS x ROWS terminal; its exit status lands in $WORK/status.
@@ -35,12 +36,27 @@ ascii() { sed 's/[┌┐└┘]/+/g; s/─/-/g; s/│/|/g; s/▲/^/g; s/▼/v/g;
 # The screen as text.
 screen_text() { t capture-pane -p -t vlrk | ascii; }
 
-# wait_for TEXT [SECONDS]: until the screen shows TEXT; the screen is then in $WORK/screen.
+# settle: until two captures a moment apart agree (a screen is drawn in
+# more than one write); the screen is then in $WORK/screen.
+settle() {
+  for ((j = 0; j < 50; j++)); do
+    sleep 0.05
+    screen_text > "$WORK/screen.again" 2>/dev/null || true
+    cmp -s "$WORK/screen" "$WORK/screen.again" && return 0
+    mv "$WORK/screen.again" "$WORK/screen"
+  done
+}
+
+# wait_for TEXT [SECONDS]: until the screen shows TEXT and stays put; the
+# screen is then in $WORK/screen.
 wait_for() {
   local text=$1 tries=$(( ${2:-30} * 10 ))
   for ((i = 0; i < tries; i++)); do
     screen_text > "$WORK/screen" 2>/dev/null || true
-    grep -qF -- "$text" "$WORK/screen" && return 0
+    if grep -qF -- "$text" "$WORK/screen"; then
+      settle
+      return 0
+    fi
     [ -e "$WORK/status" ] && break
     sleep 0.1
   done
@@ -48,11 +64,22 @@ wait_for() {
   fail "the screen never showed: $text"
 }
 
+# wait_screen FILE: until the screen is the one in FILE.
+wait_screen() {
+  for ((i = 0; i < 100; i++)); do
+    screen_text > "$WORK/screen" 2>/dev/null || true
+    cmp -s "$1" "$WORK/screen" && return 0
+    sleep 0.1
+  done
+  diff "$1" "$WORK/screen" >&2 || true
+  fail "the screen is not the one in $1"
+}
+
 # wait_gone TEXT: until the screen no longer shows TEXT.
 wait_gone() {
   for ((i = 0; i < 300; i++)); do
     screen_text > "$WORK/screen" 2>/dev/null || true
-    grep -qF -- "$1" "$WORK/screen" || return 0
+    grep -qF -- "$1" "$WORK/screen" || { settle; return 0; }
     sleep 0.1
   done
   cat "$WORK/screen" >&2
