@@ -38,10 +38,13 @@ TEST_F(PathDialogTest, ABlankAnywhereIsRefusedAndTheDialogStaysOpen) {
         host::machine().transcript.lines.clear();
         std::string pathAtBox;
         std::size_t depthAtBox = 0;
+        HWND ownerAtBox = 0, dialogAtBox = 0;
         idle_ = [&] {
             if (seen_.back().top.message_box) {
                 pathAtBox = InstallState.DestinationPath;
                 depthAtBox = host::machine().user.modal.size();
+                ownerAtBox = seen_.back().top.owner;
+                dialogAtBox = host::machine().user.modal.front();
             }
         };
         Script(std::string("type 101 ") + refused + "\nclick 1\nok\nexpect dialog 200\n" +
@@ -49,6 +52,8 @@ TEST_F(PathDialogTest, ABlankAnywhereIsRefusedAndTheDialogStaysOpen) {
         ASSERT_EQ(Run(200, PathDialogProc), 0);
         EXPECT_EQ(pathAtBox, refused); // kept until the next attempt
         EXPECT_EQ(depthAtBox, 2u);     // the box sits over the open dialog
+        EXPECT_NE(ownerAtBox, 0);      // and belongs to it
+        EXPECT_EQ(ownerAtBox, dialogAtBox);
         EXPECT_STREQ(InstallState.DestinationPath, "C:\\OK");
         ASSERT_EQ(Messages().size(), 1u);
         EXPECT_EQ(Messages()[0], std::string("message \"") + kBadPathCaption + "\" " +

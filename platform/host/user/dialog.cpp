@@ -181,7 +181,7 @@ std::int16_t User::dialog_box(LPCSTR template_name, DLGPROC proc) {
     return result;
 }
 
-std::int16_t User::message_box(LPCSTR text, LPCSTR caption) {
+std::int16_t User::message_box(LPCSTR text, LPCSTR caption, HWND owner) {
     HWND handle = new_handle();
     HWND text_handle = new_handle();
     HWND ok_handle = new_handle();
@@ -201,6 +201,7 @@ std::int16_t User::message_box(LPCSTR text, LPCSTR caption) {
     box.handle = handle;
     box.kind = ControlKind::Dialog;
     box.message_box = true;
+    box.owner = owner;
     box.style = 0x10C80080; // WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME
     box.text = caption ? caption : "Error";
     box.proc = MessageBoxProc;
@@ -340,6 +341,6 @@ void EndDialog(HWND dialog, std::int16_t result) {
     machine().user.end_dialog(dialog, result);
 }
 
-std::int16_t MessageBox(HWND, LPCSTR text, LPCSTR caption, UINT) {
-    return machine().user.message_box(text, caption);
+std::int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT) {
+    return machine().user.message_box(text, caption, owner);
 }

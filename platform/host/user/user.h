@@ -158,6 +158,7 @@ struct Window {
     std::vector<HWND> controls; // in template order
     DLGPROC proc = nullptr;
     bool message_box = false;
+    HWND owner = 0;       // the window a message box was shown for, 0 for none
     std::string resource; // the template's number or name, as the transcript writes it
     std::optional<std::uint16_t> resource_number;
     HWND focus = 0;
@@ -319,7 +320,7 @@ struct User {
     Window *dialog_of(HWND handle); // the dialog itself, or the dialog of a control
 
     std::int16_t dialog_box(LPCSTR template_name, DLGPROC proc);
-    std::int16_t message_box(LPCSTR text, LPCSTR caption);
+    std::int16_t message_box(LPCSTR text, LPCSTR caption, HWND owner = 0);
     void end_dialog(HWND dialog, std::int16_t result);
     LRESULT send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT send_to_dialog(Window &dialog, UINT message, WPARAM wParam, LPARAM lParam);
