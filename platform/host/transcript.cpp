@@ -1,30 +1,12 @@
 // transcript.cpp -- the event lines of WIN16_TRANSCRIPT.
 #include "platform/host/transcript.h"
 
+#include "platform/script/script.h"
+
 namespace host {
 
 std::string Quote(std::string_view text) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string quoted = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '\r': quoted += "\\r"; break;
-        case '\n': quoted += "\\n"; break;
-        case '\t': quoted += "\\t"; break;
-        case '"': quoted += "\\\""; break;
-        case '\\': quoted += "\\\\"; break;
-        default:
-            if (c < 0x20 || c > 0x7E) {
-                quoted += "\\x";
-                quoted += hex[c >> 4];
-                quoted += hex[c & 15];
-            } else {
-                quoted += static_cast<char>(c);
-            }
-        }
-    }
-    quoted += '"';
-    return quoted;
+    return win16script::Quote(text);
 }
 
 void Transcript::event(std::string line) {

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/wine-driver/script.h"
+#include "platform/script/script.h"
 #include "tools/wine-driver/templates.h"
 
 namespace {
 
-using driver::ParseAction;
-using driver::Verb;
+using win16script::ParseAction;
+using win16script::Verb;
 
 TEST(WineDriverScript, ParsesEveryAction) {
     struct Case {
@@ -44,7 +44,7 @@ TEST(WineDriverScript, ParsesEveryAction) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
-        driver::ParsedLine parsed = ParseAction(c.line);
+        win16script::ParsedLine parsed = ParseAction(c.line);
         ASSERT_TRUE(parsed.error.empty()) << parsed.error;
         ASSERT_TRUE(parsed.action);
         EXPECT_EQ(parsed.action->verb, c.verb);
@@ -57,7 +57,7 @@ TEST(WineDriverScript, ParsesEveryAction) {
     EXPECT_EQ(select.action->end, 17);
     auto key = ParseAction("key escape");
     ASSERT_TRUE(key.action);
-    EXPECT_EQ(key.action->key, driver::Key::Escape);
+    EXPECT_EQ(key.action->key, win16script::Key::Escape);
 }
 
 TEST(WineDriverScript, RefusesMalformedLines) {
@@ -65,34 +65,35 @@ TEST(WineDriverScript, RefusesMalformedLines) {
          {"clik 1", "click", "click one", "click 1 2", "click 70000", "select 101 1", "key Home",
           "expect dialog", "expect gone 1", "close now", "Click 1"}) {
         SCOPED_TRACE(line);
-        driver::ParsedLine parsed = ParseAction(line);
+        win16script::ParsedLine parsed = ParseAction(line);
         EXPECT_FALSE(parsed.action);
         EXPECT_FALSE(parsed.error.empty());
     }
     for (const char *line : {"", "   ", "# a comment", "  # indented comment"}) {
-        driver::ParsedLine parsed = ParseAction(line);
+        win16script::ParsedLine parsed = ParseAction(line);
         EXPECT_FALSE(parsed.action);
         EXPECT_TRUE(parsed.error.empty());
     }
 }
 
 TEST(WineDriverScript, ScriptKeepsLineNumbersAndStopsAtTheFirstBadLine) {
-    driver::Script good = driver::ParseScript("# path\nclick 1\n\nexpect dialog 210\r\nclick 1");
+    win16script::Script good =
+        win16script::ParseScript("# path\nclick 1\n\nexpect dialog 210\r\nclick 1");
     ASSERT_TRUE(good.error.empty());
     ASSERT_EQ(good.actions.size(), 3u);
     EXPECT_EQ(good.actions[0].number, 2);
     EXPECT_EQ(good.actions[1].number, 4);
     EXPECT_EQ(good.actions[2].number, 5);
 
-    driver::Script bad = driver::ParseScript("click 1\nbogus\nclick 2\n");
+    win16script::Script bad = win16script::ParseScript("click 1\nbogus\nclick 2\n");
     EXPECT_EQ(bad.error, "script line 2: unknown action \"bogus\"");
     EXPECT_TRUE(bad.actions.empty());
 }
 
 TEST(WineDriverScript, QuotesAsTheTranscriptDoes) {
-    EXPECT_EQ(driver::Quote("C:\\VLRK\\VLRK.EXE"), "\"C:\\\\VLRK\\\\VLRK.EXE\"");
-    EXPECT_EQ(driver::Quote("a\"b\r\n\t"), "\"a\\\"b\\r\\n\\t\"");
-    EXPECT_EQ(driver::Quote(std::string("\x01\x7F\xE9", 3)), "\"\\x01\\x7F\\xE9\"");
+    EXPECT_EQ(win16script::Quote("C:\\VLRK\\VLRK.EXE"), "\"C:\\\\VLRK\\\\VLRK.EXE\"");
+    EXPECT_EQ(win16script::Quote("a\"b\r\n\t"), "\"a\\\"b\\r\\n\\t\"");
+    EXPECT_EQ(win16script::Quote(std::string("\x01\x7F\xE9", 3)), "\"\\x01\\x7F\\xE9\"");
 }
 
 // A DLGTEMPLATE as windres writes one: a caption, the font, an icon control

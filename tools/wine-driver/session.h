@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/script/script.h"
 #include "tools/wine-driver/capture.h"
 #include "tools/wine-driver/live.h"
-#include "tools/wine-driver/script.h"
 #include "tools/wine-driver/templates.h"
 
 namespace driver {
+
+// The driver speaks the script language of the emulated Windows.
+using namespace win16script;
 
 struct Options {
     std::string script;         // the action script; none: no user at all

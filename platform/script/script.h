@@ -1,6 +1,7 @@
-// script.h -- the action scripts (WIN16_SCRIPT) and the transcript quoting, as
-// the driver reads and writes them. Plain C++, no windows.h, so the host unit
-// tests check the same parser the driver runs.
+// script.h -- the action scripts (WIN16_SCRIPT) and the transcript quoting:
+// one definition for the emulated Windows' script front end and for the
+// driver that plays the same scripts against real windows under Wine. Plain
+// C++, no system header.
 #pragma once
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace driver {
+namespace win16script {
 
 enum class Verb : std::uint8_t {
     Click,
@@ -277,4 +278,4 @@ inline std::string Quote(std::string_view text) {
     return quoted;
 }
 
-} // namespace driver
+} // namespace win16script
