@@ -53,7 +53,7 @@ int main() {
     if (!dir)
         return 1;
     const std::filesystem::path root = dir;
-    std::printf("RegSetValue, each call synced to disk (%d calls per size)\n", kCalls);
+    std::printf("RegSetValue, each call written to the file (%d calls per size)\n", kCalls);
     Measure(root / "small", 10);
     Measure(root / "large", 100000);
     std::error_code ec;

@@ -1,4 +1,4 @@
-// journal.cpp -- the registry file on disk: synced appends and atomic rewrites.
+// journal.cpp -- the registry file on disk: appends and atomic rewrites.
 #include "platform/host/registry/journal.h"
 
 #include <cerrno>
@@ -76,7 +76,7 @@ bool Journal::open_existing() {
 bool Journal::append(std::string_view record) {
     if (fd_ < 0)
         return false;
-    if (WriteAll(fd_, record, written_) && ::fdatasync(fd_) == 0) {
+    if (WriteAll(fd_, record, written_)) {
         size_ += record.size();
         dirty_ = true;
         return true;

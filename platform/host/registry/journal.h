@@ -1,4 +1,4 @@
-// journal.h -- the registry file on disk: synced appends and atomic rewrites.
+// journal.h -- the registry file on disk: appends and atomic rewrites.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +23,9 @@ class Journal {
     bool open_existing();
     bool is_open() const { return fd_ >= 0; }
 
-    // Appends `record` and syncs it to disk. On failure the file is cut back
-    // to what it was; false.
+    // Appends `record` to the file itself, nothing buffered on our side:
+    // once it returns a killed process cannot lose it, and no change waits
+    // for the disk. On failure the file is cut back to what it was; false.
     bool append(std::string_view record);
     // Writes `image` to a temporary file, syncs it and renames it over the
     // file, then opens the new file for appending. On failure the old file

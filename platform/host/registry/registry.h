@@ -6,10 +6,10 @@
 //
 // On disk it is one REGEDIT4 file that regedit imports. The file is a
 // compacted image of the tree followed by a journal: every change appends
-// one self-contained section and syncs it before the call returns, so a
+// one self-contained section to the file before the call returns, so a
 // killed process leaves a file that loads with every change it made (a torn
 // last section is dropped on load). load() and compact() rewrite the file
-// from the tree through a temporary file and a rename.
+// from the tree through a synced temporary file and a rename.
 //
 // What the file holds beyond the Windows 3.1 model (other roots, named
 // values, values of other types, lines we cannot parse) is kept verbatim
