@@ -1,39 +1,16 @@
 // dde_win32.cpp -- the DDEML subset on real Windows: Win16's 32-bit DDEML
 // handles over Win32's pointer-sized ones, and the Win16 callback behind a
 // Win32 one.
-#include <unordered_map>
-#include <vector>
 
 #include "platform/win16.h"
 #include "platform/win32/dde_bridge.h"
+#include "platform/win32/handle_table.h"
 
 namespace {
 
 // Conversation, string and data handles share one table; 0 stays 0.
-class DdeHandles {
-  public:
-    DWORD wrap(w32::Handle real) {
-        if (real == 0)
-            return 0;
-        auto it = index_.find(real);
-        if (it != index_.end())
-            return it->second;
-        reals_.push_back(real);
-        DWORD handle = static_cast<DWORD>(reals_.size());
-        index_.emplace(real, handle);
-        return handle;
-    }
-    w32::Handle unwrap(DWORD handle) const {
-        return handle == 0 || handle > reals_.size() ? 0 : reals_[handle - 1];
-    }
-
-  private:
-    std::vector<w32::Handle> reals_;
-    std::unordered_map<w32::Handle, DWORD> index_;
-};
-
-DdeHandles &Handles() {
-    static DdeHandles table;
+HandleTable<DWORD> &Handles() {
+    static HandleTable<DWORD> table;
     return table;
 }
 DWORD Wrap(w32::Handle real) {

@@ -2,12 +2,12 @@
 // Win32 ones, and the messages whose packing changed between the two.
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/win16.h"
 #include "platform/win32/bridge.h"
+#include "platform/win32/handle_table.h"
 
 namespace {
 
@@ -18,51 +18,8 @@ constexpr UINT kWin32GetSel = 0x00B0, kWin32SetSel = 0x00B1, kWin32LineScroll = 
                kWin32ScrollCaret = 0x00B7, kWin32ReplaceSel = 0x00C2, kWin32SetReadOnly = 0x00CF;
 
 // One table maps 16-bit handles to Win32 handles, whatever their kind.
-// Device contexts come and go with every paint: their numbers are given
-// back (forget) so that a long run does not use up the 16-bit space.
-class HandleTable {
-  public:
-    WORD wrap(w32::Handle real) {
-        if (real == 0)
-            return 0;
-        auto it = index_.find(real);
-        if (it != index_.end())
-            return it->second;
-        WORD handle;
-        if (!free_.empty()) {
-            handle = free_.back();
-            free_.pop_back();
-            reals_[handle - 1] = real;
-        } else {
-            if (reals_.size() >= 0xFFFF)
-                return 0;
-            reals_.push_back(real);
-            handle = static_cast<WORD>(reals_.size());
-        }
-        index_.emplace(real, handle);
-        return handle;
-    }
-    w32::Handle unwrap(WORD handle) const {
-        return handle == 0 || handle > reals_.size() ? 0 : reals_[handle - 1];
-    }
-    bool holds(w32::Handle real) const { return index_.count(real) != 0; }
-    void forget(WORD handle) {
-        w32::Handle real = unwrap(handle);
-        if (real == 0)
-            return;
-        index_.erase(real);
-        reals_[handle - 1] = 0;
-        free_.push_back(handle);
-    }
-
-  private:
-    std::vector<w32::Handle> reals_;
-    std::unordered_map<w32::Handle, WORD> index_;
-    std::vector<WORD> free_;
-};
-
-HandleTable &Handles() {
-    static HandleTable table;
+HandleTable<WORD> &Handles() {
+    static HandleTable<WORD> table;
     return table;
 }
 WORD Wrap(w32::Handle real) {
