@@ -26,17 +26,7 @@ check_complete_install() {
   done
 
   # The group and its seven items: command line, name, icon file, icon index.
-  {
-    printf 'Viewlark\n'
-    printf '%s\t%s\t%s\t%s\t\t\t\t\t\n' \
-      'C:\VLRK\VLRK.EXE' 'Viewlark Viewer' 'C:\VLRK\VLRK.EXE' '' \
-      'C:\VLRK\VLRK.EXE . -u' 'Uninstall Viewlark' 'C:\VLRK\VLRK.EXE' 1 \
-      'C:\VLRK\quick.txt' 'Quick Start Guide' 'C:\VLRK\VLRK.EXE' 2 \
-      'C:\VLRK\readme.txt' 'Viewlark Read Me' 'C:\VLRK\VLRK.EXE' 2 \
-      'C:\VLRK\order.txt' 'Viewlark Order Form' 'C:\VLRK\VLRK.EXE' 2 \
-      'C:\VLRK\mci.txt' 'MCI Help Information' 'C:\VLRK\VLRK.EXE' 2 \
-      'C:\VLRK\vendor.txt' 'Vendor Information' 'C:\VLRK\VLRK.EXE' 2
-  } > "$WORK/group"
+  { printf 'Viewlark\n'; group_items; } > "$WORK/group"
   expect_group Viewlark "$WORK/group"
 
   # The class, its open command, and every extension with its (empty) backup.

@@ -45,18 +45,7 @@ expect_line 'dde "[DeleteItem(\"Viewlark Viewer\")]" ok'
 expect_line 'dde "[DeleteItem(\"MCI Help Information\")]" ok'
 [ "$(grep -c '^dde .* ok$' "$WORK/transcript")" = 11 ] ||
   fail "expected the group, two deletions and seven items to succeed"
-{
-  printf 'Viewlark\n'
-  printf '%s\t%s\t%s\t%s\t\t\t\t\t\n' \
-    'C:\NOTES.TXT' 'My Notes' '' '' \
-    'C:\VLRK\VLRK.EXE' 'Viewlark Viewer' 'C:\VLRK\VLRK.EXE' '' \
-    'C:\VLRK\VLRK.EXE . -u' 'Uninstall Viewlark' 'C:\VLRK\VLRK.EXE' 1 \
-    'C:\VLRK\quick.txt' 'Quick Start Guide' 'C:\VLRK\VLRK.EXE' 2 \
-    'C:\VLRK\readme.txt' 'Viewlark Read Me' 'C:\VLRK\VLRK.EXE' 2 \
-    'C:\VLRK\order.txt' 'Viewlark Order Form' 'C:\VLRK\VLRK.EXE' 2 \
-    'C:\VLRK\mci.txt' 'MCI Help Information' 'C:\VLRK\VLRK.EXE' 2 \
-    'C:\VLRK\vendor.txt' 'Vendor Information' 'C:\VLRK\VLRK.EXE' 2
-} > "$WORK/group"
+{ printf 'Viewlark\n'; group_items 'C:\NOTES.TXT' 'My Notes' '' ''; } > "$WORK/group"
 expect_group Viewlark "$WORK/group"
 expect_reg 'Viewlark\license\install\.jpg' '"jpegfile"'
 expect_reg 'Viewlark\license\install\.gif' '(none)'

@@ -66,3 +66,18 @@ expect_group() {
   [ -f "$grp" ] || fail "no group file for $1"
   diff "$2" "$grp" >&2 || fail "group $1 differs"
 }
+
+# group_items [FIELDS...]: group file lines, four fields an item (command
+# line, name, icon file, icon index) and the five fields left empty; then the
+# seven items the installer makes for C:\VLRK, in their order.
+group_items() {
+  [ $# -eq 0 ] || printf '%s\t%s\t%s\t%s\t\t\t\t\t\n' "$@"
+  printf '%s\t%s\t%s\t%s\t\t\t\t\t\n' \
+      'C:\VLRK\VLRK.EXE' 'Viewlark Viewer' 'C:\VLRK\VLRK.EXE' '' \
+      'C:\VLRK\VLRK.EXE . -u' 'Uninstall Viewlark' 'C:\VLRK\VLRK.EXE' 1 \
+      'C:\VLRK\quick.txt' 'Quick Start Guide' 'C:\VLRK\VLRK.EXE' 2 \
+      'C:\VLRK\readme.txt' 'Viewlark Read Me' 'C:\VLRK\VLRK.EXE' 2 \
+      'C:\VLRK\order.txt' 'Viewlark Order Form' 'C:\VLRK\VLRK.EXE' 2 \
+      'C:\VLRK\mci.txt' 'MCI Help Information' 'C:\VLRK\VLRK.EXE' 2 \
+      'C:\VLRK\vendor.txt' 'Vendor Information' 'C:\VLRK\VLRK.EXE' 2
+}
