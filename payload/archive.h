@@ -46,20 +46,49 @@ inline void PutLittle32(BYTE *p, DWORD value) {
     p[3] = (BYTE)(value >> 24);
 }
 
+inline char UpperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
+}
+
+/* Windows opens a device, not a file, for these names, whatever extension
+   follows them and whatever blanks end them: CON, NUL, AUX, PRN, CLOCK$,
+   COM1 to COM9 and LPT1 to LPT9. */
+inline BOOL IsDeviceName(LPCSTR part, int length) {
+    static const char *const Devices[] = {"CON", "NUL", "AUX", "PRN", "CLOCK$"};
+    int base = 0, i;
+    while (base < length && part[base] != '.')
+        base++;
+    while (base > 0 && part[base - 1] == ' ')
+        base--;
+    for (i = 0; i < (int)(sizeof Devices / sizeof Devices[0]); i++) {
+        int k = 0;
+        while (k < base && Devices[i][k] != '\0' && UpperAscii(part[k]) == Devices[i][k])
+            k++;
+        if (k == base && Devices[i][k] == '\0')
+            return TRUE;
+    }
+    if (base == 4 && part[3] >= '1' && part[3] <= '9') {
+        char a = UpperAscii(part[0]), b = UpperAscii(part[1]), c = UpperAscii(part[2]);
+        if ((a == 'C' && b == 'O' && c == 'M') || (a == 'L' && b == 'P' && c == 'T'))
+            return TRUE;
+    }
+    return FALSE;
+}
+
 /* One part of a name (NAME or SUBDIR), `length` characters at `part`:
-   not empty, not "." or "..". */
+   not empty, not "." or "..", no device of Windows. */
 inline BOOL IsValidNamePart(LPCSTR part, int length) {
     if (length <= 0)
         return FALSE;
     if (part[0] == '.' && (length == 1 || (length == 2 && part[1] == '.')))
         return FALSE;
-    return TRUE;
+    return !IsDeviceName(part, length);
 }
 
 /* An entry name the installer writes: 1 to 49 characters ending in its NUL,
    no drive or separator ("\", "/", ":") so that it cannot leave the
    destination, at most one "!", and NAME and SUBDIR neither empty nor "."
-   nor "..". */
+   nor ".." nor a device name. */
 inline BOOL IsValidEntryName(LPCSTR name) {
     int length = 0;
     int mark = -1;

@@ -422,6 +422,23 @@ TEST(ArchiveNameTest, NamesTheInstallerWrites) {
         {"A/B", false},
         {"C:X", false},
         {"\\ROOT", false},
+        {"CON", false},
+        {"nul.txt", false},
+        {"Aux.Tar.Gz", false},
+        {"PRN !DOCS", false},
+        {"clock$", false},
+        {"COM1.DAT", false},
+        {"lpt9", false},
+        {"A.TXT!CON", false},
+        {"A.TXT!com5.d", false},
+        {"CONSOLE.TXT", true},
+        {"COM0", true},
+        {"COM10", true},
+        {"LPT", true},
+        {"NULL", true},
+        {"XCON", true},
+        {"CON_.TXT!DOCS", true},
+        {"A.CON", true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(IsValidEntryName(c.name), c.valid) << c.name;

@@ -124,7 +124,8 @@ void CheckName(const ProductFile &file) {
                     std::to_string(ARCHIVE_NAME_MAX));
     if (!IsValidEntryName(file.name.c_str()))
         throw Error(file.source.string() + ": the installer would refuse the name \"" + file.name +
-                    "\" (no \\, / or :, and no empty, . or .. part)");
+                    "\" (no \\, / or :, no empty, . or .. part, and no device name such as "
+                    "CON, NUL, AUX, PRN, COM1, LPT1 or CLOCK$)");
     if (file.size >= ARCHIVE_SIZE_LIMIT)
         throw Error(file.source.string() + ": " + std::to_string(file.size) +
                     " bytes; the installer takes files below 2^31 bytes");

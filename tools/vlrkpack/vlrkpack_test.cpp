@@ -151,6 +151,8 @@ TEST_F(VlrkpackTest, BuildRefusesWhatTheInstallerCannotInstall) {
         {"empty product", {}, "M.EXE", "no files"},
         {"colon in a name", {"M.EXE", "A:B.TXT"}, "M.EXE", "would refuse"},
         {"backslash in a name", {"M.EXE", "A\\B.TXT"}, "M.EXE", "would refuse"},
+        {"device name", {"M.EXE", "con.txt"}, "M.EXE", "device"},
+        {"device as a folder", {"M.EXE", "LPT1/A.TXT"}, "M.EXE", "device"},
         {"mark in a file name", {"M.EXE", "A!B.TXT"}, "M.EXE", "\"!\""},
         {"mark in a folder name", {"M.EXE", "S!T/A.TXT"}, "M.EXE", "\"!\""},
         {"names equal without case", {"M.EXE", "a.txt", "A.TXT"}, "M.EXE", "same name"},
