@@ -17,7 +17,12 @@ void AddLanguagePreference(void) {
     AddOption(LanguagePreferenceKey, InstallState.LanguagePreference);
 }
 
-static void WriteString(HFILE file, LPCSTR text) { _hwrite(file, text, lstrlen(text) + 1); }
+/* TRUE when the text and its NUL all reached the file. */
+static BOOL WriteString(HFILE file, LPCSTR text) {
+    LONG length = (LONG)lstrlen(text) + 1;
+
+    return _hwrite(file, text, length) == length;
+}
 
 void WriteProductOptions(void) {
     static const char FileName[] = "vlrk.opt";
@@ -25,6 +30,7 @@ void WriteProductOptions(void) {
     char path[PATH_SIZE];
     std::int16_t length = lstrlen(InstallState.DestinationPath), i;
     BYTE count[2];
+    BOOL whole;
     HFILE file;
 
     if (list->Count <= 0 || list->Keys == 0)
@@ -50,11 +56,15 @@ void WriteProductOptions(void) {
         return;
     count[0] = (BYTE)((WORD)list->Count & 0xFF);
     count[1] = (BYTE)((WORD)list->Count >> 8);
-    _hwrite(file, count, 2);
-    for (i = 0; i < list->Count; i++) {
-        WriteString(file, list->Keys[i]);
-        WriteString(file, list->Values[i]);
-    }
+    whole = _hwrite(file, count, 2) == 2;
+    for (i = 0; whole && i < list->Count; i++)
+        whole = WriteString(file, list->Keys[i]) && WriteString(file, list->Values[i]);
     _lclose(file);
+    /* Still silent, but a cut file must not stay: the product would read
+       it, and the next installation would leave it alone as the product's. */
+    if (!whole) {
+        FsDelete(path);
+        return;
+    }
     LogInstalledFile(path);
 }

@@ -75,6 +75,24 @@ TEST_F(ProductOptionsTest, AFileAlreadyThereStaysAsItWas) {
     EXPECT_FALSE(host::machine().registry.exists("Viewlark\\installed\\vlrk.opt"));
 }
 
+TEST_F(ProductOptionsTest, AFileCutByAFullDiskIsRemovedAndNotLogged) {
+    InstallState.LanguageIndex = 1;
+    AddLanguagePreference(); // 18 bytes
+    for (std::uint64_t room : {0u, 1u, 2u, 9u, 17u}) {
+        SCOPED_TRACE(room);
+        host::machine().dos.faults.space_left['C'] = room;
+        WriteProductOptions();
+        EXPECT_FALSE(std::filesystem::exists(C("VLRK/vlrk.opt")));
+        EXPECT_FALSE(host::machine().registry.exists("Viewlark\\installed\\vlrk.opt"));
+        EXPECT_EQ(host::machine().dos.OpenFiles(), 0u);
+    }
+    // With room again the file is written whole, as if never tried.
+    host::machine().dos.faults.space_left.erase('C');
+    WriteProductOptions();
+    EXPECT_EQ(Read("VLRK/vlrk.opt").size(), 18u);
+    EXPECT_EQ(host::machine().registry.value("Viewlark\\installed\\vlrk.opt"), "");
+}
+
 TEST_F(ProductOptionsTest, ADestinationWithNoRoomForTheNameGetsNoFile) {
     InstallState.LanguageIndex = 1;
     AddLanguagePreference();
