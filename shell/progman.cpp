@@ -72,10 +72,11 @@ std::int16_t AddDocumentItem(LPSTR command, LPCSTR fileName, LPCSTR itemField, H
     lstrcpy(command, ADDITEM_PREFIX);
     if (!AppendCommand(command, path))
         return -1;
-    /* Cut back to the directory part of the path, never into the prefix. */
+    /* Cut back to the directory part of the path, never into the prefix.
+       A destination typed with "/" separates with it too. */
     length = lstrlen(command);
     while (length > ADDITEM_PREFIX_LENGTH && command[length - 1] != '\\' &&
-           command[length - 1] != ':')
+           command[length - 1] != '/' && command[length - 1] != ':')
         length--;
     command[length] = '\0';
     if (!AppendCommand(command, fileName) || !AppendCommand(command, itemField) ||

@@ -127,7 +127,7 @@ TEST_F(ProgmanGroupTest, ASecondInstallationReplacesTheSevenItemsAndKeepsTheRest
     EXPECT_EQ(Dde().progman().groups().size(), 1u);
 }
 
-TEST_F(ProgmanGroupTest, TheDirectoryPartEndsAtTheLastBackslashOrColon) {
+TEST_F(ProgmanGroupTest, TheDirectoryPartEndsAtTheLastSeparatorOrColon) {
     struct Case {
         const char *path, *directory;
     };
@@ -136,6 +136,9 @@ TEST_F(ProgmanGroupTest, TheDirectoryPartEndsAtTheLastBackslashOrColon) {
         {"C:\\VLRK.EXE", "C:\\"},
         {"D:\\A:B\\C\\VLRK.EXE", "D:\\A:B\\C\\"},
         {"VLRK.EXE", ""},
+        {"C:/VLRK/VLRK.EXE", "C:/VLRK/"},
+        {"C:/VLRK\\DOCS/VLRK.EXE", "C:/VLRK\\DOCS/"},
+        {"C:\\VLRK/VLRK.EXE", "C:\\VLRK/"},
     };
     for (const Case &c : cases) {
         std::filesystem::remove_all(prefix_ / "progman");

@@ -1,7 +1,9 @@
 // Start-up: the switches, CompareNoCase, the installer's directory, the Windows class.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/unit/machine_fixture.h"
 
@@ -74,6 +76,85 @@ TEST_F(MachineTest, InstallerDirectoryNeverOverrunsWithALongModulePath) {
     host::machine().module_dos_path = std::string(300, 'A') + ":";
     InitInstance(1);
     EXPECT_LT(std::string(InstallState.InstallerDirectory).size(), std::size_t{PATH_SIZE});
+}
+
+// The module path too long for the buffer is no path at all: cut at 259
+// characters it would end inside a parent folder, which the installer would
+// then take for its own (and read that folder's options file).
+TEST_F(MachineTest, AModulePathThatDoesNotFitIsAFailureNeverACutPath) {
+    const std::string parent(200, 'P'), child(100, 'C');
+    std::filesystem::create_directories(C(parent + "/" + child));
+    std::ofstream(C(parent + "/vlrkopt.ini")) << "sSilent=1\n";
+    Boot(C(parent + "/" + child + "/SETUP.EXE"));
+    char name[PATH_SIZE] = "untouched";
+    EXPECT_EQ(GetModuleFileName(1, name, PATH_SIZE), 0);
+    EXPECT_STREQ(name, "");
+    InitInstance(1);
+    EXPECT_STREQ(InstallState.InstallerDirectory, "");
+
+    // 259 characters fit, and come back whole.
+    const std::string fits = "C:\\" + std::string(246, 'F') + "\\SETUP.EXE";
+    ASSERT_EQ(fits.size(), 259u);
+    host::machine().module_dos_path = fits;
+    EXPECT_EQ(GetModuleFileName(1, name, PATH_SIZE), 259);
+    EXPECT_EQ(std::string(name), fits);
+    EXPECT_EQ(GetModuleFileName(1, name, 259), 0);
+}
+
+// Outside the prefix's drive folders the installer's folder is a drive of
+// its own, and never one of the prefix's: with drive_z there, Z: stays
+// drive_z and the installer moves down to the next free letter.
+TEST_F(MachineTest, TheInstallersOwnFolderIsNeverADriveOfThePrefix) {
+    char pattern[] = "/tmp/vlrk-module-XXXXXX";
+    const std::filesystem::path outside = mkdtemp(pattern);
+    std::ofstream(outside / "vlrkopt.ini") << "mine=1\n";
+    struct Case {
+        std::vector<char> drives; // drive folders besides C:
+        const char *module;       // its DOS path, "" for none
+    } cases[] = {
+        {{}, "Z:\\SETUP"},
+        {{'z'}, "Y:\\SETUP"},
+        {{'z', 'y', 'x'}, "W:\\SETUP"},
+    };
+    for (const Case &c : cases) {
+        for (char d = 'd'; d <= 'z'; ++d)
+            std::filesystem::remove_all(prefix_ / (std::string("drive_") + d));
+        for (char d : c.drives) {
+            std::filesystem::create_directories(prefix_ / (std::string("drive_") + d));
+            std::ofstream(prefix_ / (std::string("drive_") + d) / "vlrkopt.ini") << "other=1\n";
+        }
+        Boot(outside / "SETUP");
+        EXPECT_EQ(host::machine().module_dos_path, c.module);
+        InitInstance(1);
+        std::string own = std::string(c.module).substr(0, 3);
+        EXPECT_EQ(std::string(InstallState.InstallerDirectory), own);
+        HFILE file = FsOpen((own + "vlrkopt.ini").c_str(), O_RDONLY | O_BINARY, SH_DENYNO, 0);
+        ASSERT_GT(file, 0) << c.module;
+        char text[16] = {};
+        _hread(file, text, sizeof text - 1);
+        _lclose(file);
+        EXPECT_STREQ(text, "mine=1\n") << c.module;
+        for (char d : c.drives)
+            EXPECT_EQ(host::DriveRoot(static_cast<char>(d - 'a' + 'A')),
+                      prefix_ / (std::string("drive_") + d));
+    }
+    // Every letter a drive folder: the installer has no DOS path at all.
+    for (char d = 'a'; d <= 'z'; ++d)
+        std::filesystem::create_directories(prefix_ / (std::string("drive_") + d));
+    Boot(outside / "SETUP");
+    InitInstance(1);
+    EXPECT_STREQ(InstallState.InstallerDirectory, "");
+    std::filesystem::remove_all(outside);
+}
+
+TEST_F(MachineTest, SwitchesCountOnACommandLineOfAnyLength) {
+    for (std::size_t filler : {32000u, 32767u, 32768u, 65535u, 65536u, 70000u}) {
+        ResetInstaller();
+        std::string line = " " + std::string(filler, 'x') + " -noautorun -language=P";
+        ReadCommandLine(line.c_str());
+        EXPECT_EQ(InstallState.OfferRun, 0) << filler;
+        EXPECT_EQ(InstallState.LanguageIndex, 5) << filler;
+    }
 }
 
 struct ClassCase {

@@ -66,13 +66,13 @@ std::int16_t CompareNoCase(LPCSTR text, LPCSTR pattern, std::int16_t count) {
 static BOOL EndsWord(char c) { return c == ' ' || c == '\0'; }
 
 void ReadCommandLine(LPCSTR commandLine) {
-    std::int16_t i, length;
+    LPCSTR at;
 
     if (commandLine == 0)
         return;
-    length = lstrlen(commandLine);
-    for (i = 0; i < length; i++) {
-        LPCSTR at = commandLine + i;
+    /* Walked to its NUL rather than counted: lstrlen is 16-bit, and a
+       longer line would read as negative and hide every switch. */
+    for (at = commandLine; *at != '\0'; at++) {
         /* CompareNoCase stops at the text's NUL, so at + 11 is only read
            when eleven characters matched. */
         if (CompareNoCase(at, " -noautorun", 11) == 0 && EndsWord(at[11]))

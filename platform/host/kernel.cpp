@@ -131,12 +131,16 @@ HGLOBAL GlobalHandle(LPCVOID p) {
 
 std::int16_t GetModuleFileName(HINSTANCE, LPSTR fileName, std::int16_t size) {
     const std::string &path = machine().module_dos_path;
-    if (size <= 0 || path.empty())
+    // A path that does not fit is no path: cut, it would name a parent
+    // folder, and the installer would take that folder for its own.
+    if (size <= 0 || path.empty() || path.size() >= static_cast<std::size_t>(size)) {
+        if (size > 0)
+            fileName[0] = '\0';
         return 0;
-    std::size_t n = std::min<std::size_t>(path.size(), static_cast<std::size_t>(size - 1));
-    std::memcpy(fileName, path.data(), n);
-    fileName[n] = '\0';
-    return static_cast<std::int16_t>(n);
+    }
+    std::memcpy(fileName, path.data(), path.size());
+    fileName[path.size()] = '\0';
+    return static_cast<std::int16_t>(path.size());
 }
 
 DWORD GetVersion(void) {

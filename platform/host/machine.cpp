@@ -108,14 +108,17 @@ bool HasDrive(const std::filesystem::path &prefix) {
 }
 
 // The installer's own path as DOS sees it: inside a drive folder of the
-// prefix when it lives there, else on drive Z:, which is its own folder.
+// prefix when it lives there, else on a drive of its own whose root is its
+// folder. That drive is never one of the prefix's: one letter naming two
+// folders would let the installer read another folder's options file.
 void PlaceModule(Machine &m, const std::filesystem::path &module) {
     std::error_code ec;
     auto canonical = std::filesystem::weakly_canonical(module, ec);
     if (ec)
         canonical = module;
     m.module_host_path = canonical;
-    for (char letter = 'A'; letter <= 'Y'; ++letter) {
+    m.module_drive = 0;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
         auto root = DriveRoot(letter);
         if (!root)
             continue;
@@ -131,8 +134,14 @@ void PlaceModule(Machine &m, const std::filesystem::path &module) {
         m.module_dos_path = dos;
         return;
     }
-    m.module_dos_path = "Z:\\";
-    m.module_dos_path += canonical.filename().string();
+    m.module_dos_path.clear();
+    for (char letter = 'Z'; letter >= 'A'; --letter) {
+        if (DriveRoot(letter))
+            continue;
+        m.module_drive = letter;
+        m.module_dos_path = std::string(1, letter) + ":\\" + canonical.filename().string();
+        return;
+    }
 }
 
 } // namespace
@@ -153,7 +162,8 @@ std::optional<std::filesystem::path> DriveRoot(char letter) {
     auto folder = m.prefix / (std::string("drive_") + letter);
     if (std::filesystem::is_directory(folder, ec))
         return folder;
-    if (letter == 'z' && !m.module_host_path.empty())
+    if (m.module_drive != 0 && letter == std::tolower(static_cast<unsigned char>(m.module_drive)) &&
+        !m.module_host_path.empty())
         return m.module_host_path.parent_path();
     return std::nullopt;
 }

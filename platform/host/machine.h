@@ -35,10 +35,13 @@ struct Personality {
 struct Machine {
     std::filesystem::path prefix;
     Personality personality;
-    // Host folder of the installer's own drive (Z: unless the installer
-    // lives inside a drive_X folder of the prefix) and its DOS path.
+    // The installer's host path and its DOS path. Inside a drive_X folder of
+    // the prefix it is on that drive; elsewhere its folder is a drive of its
+    // own, `module_drive`: the last letter from Z: down that no drive folder
+    // takes (0, and no DOS path, when all 26 do).
     std::filesystem::path module_host_path;
     std::string module_dos_path;
+    char module_drive = 0;
     dos::DosMachine dos;
     Kernel kernel;
     Resources resources;

@@ -167,9 +167,18 @@ int RunInstaller(Handle instance, const char *commandLine, int show) {
 }
 } // namespace w32
 
+// Win32 cuts a path that does not fit and returns the size; Win16 callers
+// would take the cut path for a folder. Such a path is a failure here.
 std::int16_t GetModuleFileName(HINSTANCE instance, LPSTR fileName, std::int16_t size) {
-    return static_cast<std::int16_t>(
-        w32::ModuleFileName(Real(instance), fileName, static_cast<std::uint32_t>(size)));
+    if (size <= 0)
+        return 0;
+    std::uint32_t n =
+        w32::ModuleFileName(Real(instance), fileName, static_cast<std::uint32_t>(size));
+    if (n == 0 || n >= static_cast<std::uint32_t>(size)) {
+        fileName[0] = '\0';
+        return 0;
+    }
+    return static_cast<std::int16_t>(n);
 }
 // What Windows NT tells a 16-bit program: Windows 3.10 in the low word (major
 // in the low byte), the DOS version of the DOS services in the high word
