@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "tests/unit/machine_fixture.h"
@@ -47,6 +48,19 @@ TEST_F(AssociationsTest, PreviousClassesAreBackedUpBeforeTheExtensionChanges) {
     EXPECT_EQ(Value("Viewlark\\license\\install\\.jpg"), "jpegfile");
     EXPECT_EQ(Value("Viewlark\\license\\install\\.bmp"), "Paint.Picture"); // kept
     EXPECT_EQ(Value("Viewlark\\license\\install\\.pcx"), "viewlark");
+}
+
+// The class a hand-written database gives in its very last line, without
+// a line end, is the one backed up.
+TEST_F(AssociationsTest, TheLastLineOfAHandWrittenDatabaseIsBackedUp) {
+    std::ofstream(prefix_ / "registry.reg", std::ios::binary)
+        << "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\.jpg]\r\n@=\"jpegfile\"";
+    Boot();
+    lstrcpy(InstallState.MainProgramPath, "C:\\VLRK\\VLRK.EXE");
+    Tick(1); // .jpg
+    AssociateExtensions();
+    EXPECT_EQ(Value(".jpg"), "Viewlark");
+    EXPECT_EQ(Value("Viewlark\\license\\install\\.jpg"), "jpegfile");
 }
 
 TEST_F(AssociationsTest, OnlyTickedExtensionsAreTouched) {

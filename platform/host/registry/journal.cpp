@@ -8,37 +8,6 @@
 
 namespace host {
 
-namespace {
-
-// Writes all of `bytes`, riding out short writes and signals; counts what
-// reached the file in `written`.
-bool WriteAll(int fd, std::string_view bytes, std::uint64_t &written) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return false;
-        written += static_cast<std::uint64_t>(n);
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// A rename is durable only once the directory that holds it is synced.
-void SyncDirectory(const std::filesystem::path &dir) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-} // namespace
-
 Journal::~Journal() {
     close();
 }
@@ -56,27 +25,64 @@ void Journal::attach(const std::filesystem::path &file) {
     dirty_ = false;
 }
 
-bool Journal::open_existing() {
+Journal::Open Journal::open_existing() {
     close();
+    size_ = 0;
     if (path_.empty())
-        return false;
-    int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        return Open::failed;
+    int fd = ::open(path_.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return errno == ENOENT ? Open::absent : Open::failed;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return false;
+        return Open::failed;
     }
     fd_ = fd;
-    size_ = static_cast<std::uint64_t>(st.st_size);
-    return true;
+    return Open::opened;
+}
+
+Journal::Change Journal::check() const {
+    struct stat open_file {
+    }, named{};
+    if (fd_ < 0 || ::fstat(fd_, &open_file) != 0 || ::lstat(path_.c_str(), &named) != 0 ||
+        open_file.st_ino != named.st_ino || open_file.st_dev != named.st_dev)
+        return Change::replaced;
+    auto size = static_cast<std::uint64_t>(open_file.st_size);
+    if (size == size_)
+        return Change::none;
+    return size > size_ ? Change::grown : Change::replaced;
+}
+
+bool Journal::read_from(std::uint64_t offset, std::string &out) const {
+    out.clear();
+    if (fd_ < 0)
+        return false;
+    char buffer[64 * 1024];
+    for (;;) {
+        ssize_t n = ::pread(fd_, buffer, sizeof buffer, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        out.append(buffer, static_cast<std::size_t>(n));
+        offset += static_cast<std::uint64_t>(n);
+    }
+}
+
+bool Journal::cut_back() {
+    if (fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(size_)) == 0)
+        return true;
+    close();
+    return false;
 }
 
 bool Journal::append(std::string_view record) {
     if (fd_ < 0)
         return false;
-    if (WriteAll(fd_, record, written_)) {
+    if (WriteFully(fd_, record, &written_)) {
         size_ += record.size();
         dirty_ = true;
         return true;
@@ -90,24 +96,25 @@ bool Journal::append(std::string_view record) {
     return false;
 }
 
-bool Journal::replace(std::string_view image) {
+bool Journal::replace(const std::function<bool(TextSink &)> &produce) {
+    close();
     if (path_.empty())
         return false;
-    close();
-    std::filesystem::path temp = path_;
-    temp += ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
+    std::uint64_t size = 0;
+    auto counted = [&](TextSink &sink) {
+        TextSink counting = [&](std::string_view piece) {
+            size += piece.size();
+            return sink(piece);
+        };
+        return produce(counting);
+    };
+    if (!ReplaceFile(path_, counted, true, &written_))
         return false;
-    bool ok = WriteAll(fd, image, written_) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), path_.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    SyncDirectory(path_.parent_path());
     dirty_ = false;
-    return open_existing();
+    if (open_existing() != Open::opened)
+        return false;
+    size_ = size;
+    return true;
 }
 
 } // namespace host

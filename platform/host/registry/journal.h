@@ -1,9 +1,17 @@
-// journal.h -- the registry file on disk: appends and atomic rewrites.
+// journal.h -- the registry file on disk: appends, reading what other
+// installers appended, and atomic rewrites.
+//
+// The file is never followed through a link: a registry.reg that is a
+// symbolic link cannot be opened, and the database then takes no changes.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
+
+#include "platform/host/store_files.h"
 
 namespace host {
 
@@ -19,27 +27,42 @@ class Journal {
     void attach(const std::filesystem::path &file);
     const std::filesystem::path &path() const { return path_; }
     bool attached() const { return !path_.empty(); }
-    // Opens the existing file for appending; false when it cannot.
-    bool open_existing();
+
+    enum class Open { opened, absent, failed };
+    // Opens the file as it is now, for appending and for reading; nothing
+    // of it counts as read yet. A link or anything but a file fails.
+    Open open_existing();
     bool is_open() const { return fd_ >= 0; }
+    void close();
+
+    // What became of the file since we last read or wrote it.
+    enum class Change { none, grown, replaced };
+    Change check() const;
+    // The bytes of the open file from `offset` to its end.
+    bool read_from(std::uint64_t offset, std::string &out) const;
+    // The first `size` bytes of the file are read and applied.
+    void read_up_to(std::uint64_t size) { size_ = size; }
+    std::uint64_t read_size() const { return size_; }
+    // Cuts the file back to what was read: the torn append of a writer
+    // that died. False when the cut failed (the journal is closed then).
+    bool cut_back();
 
     // Appends `record` to the file itself, nothing buffered on our side:
     // once it returns a killed process cannot lose it, and no change waits
     // for the disk. On failure the file is cut back to what it was; false.
     bool append(std::string_view record);
-    // Writes `image` to a temporary file, syncs it and renames it over the
-    // file, then opens the new file for appending. On failure the old file
-    // stays as it was; false.
-    bool replace(std::string_view image);
+    // Writes the image `produce` gives to a synced temporary file and
+    // renames it over the file (a link there is replaced, not followed),
+    // then opens the new file with all of it read. On failure the old file
+    // stays as it was and the journal is closed; false.
+    bool replace(const std::function<bool(TextSink &)> &produce);
     // Something was appended (or a failed append could not be undone) since
     // the file was last rewritten.
     bool dirty() const { return dirty_; }
-    void mark_dirty() { dirty_ = true; }
+    void set_dirty(bool dirty) { dirty_ = dirty; }
     std::uint64_t bytes_written() const { return written_; }
 
   private:
-    void close();
-
     std::filesystem::path path_;
     int fd_ = -1;
     std::uint64_t size_ = 0; // the file's length after the last whole record

@@ -154,6 +154,82 @@ TEST_F(JournalTest, AKilledWriterLosesNoAcknowledgedChange) {
     }
 }
 
+// Two installers on one prefix: each sees what the other wrote, an open
+// handle survives the other's rewrite of the file, and every change of
+// both is in the file whichever ends (compacts) first.
+TEST_F(JournalTest, TwoDatabasesOnOneFileKeepEveryChange) {
+    for (bool a_ends_first : {true, false}) {
+        SCOPED_TRACE(a_ends_first);
+        std::filesystem::remove(File());
+        host::Registry a, b;
+        a.load(File());
+        ASSERT_EQ(Set(a, "Viewlark\\installed\\A.EXE", ""), 0);
+        b.load(File());
+        std::uint32_t key = 0;
+        ASSERT_EQ(a.create_key(1, "Viewlark\\installed", &key), 0);
+        ASSERT_EQ(Set(b, "Viewlark\\installed\\B.EXE", ""), 0);
+        ASSERT_EQ(Set(b, ".jpg", "Viewlark"), 0);
+        char value[32] = "";
+        std::int32_t size = sizeof value;
+        ASSERT_EQ(a.query_value(1, ".jpg", value, &size), 0);
+        EXPECT_STREQ(value, "Viewlark"); // a sees b's change
+        // The same value set by both: the last change counts, even when it
+        // restores what a set first.
+        ASSERT_EQ(Set(a, "Class", "one"), 0);
+        ASSERT_EQ(Set(b, "Class", "two"), 0);
+        ASSERT_EQ(Set(a, "Class", "one"), 0);
+        b.compact(); // the file is rewritten under a's handle
+        ASSERT_EQ(a.set_value(key, "A.DLL", REG_SZ, "", 0), 0);
+        ASSERT_EQ(a.close_key(key), 0);
+        ASSERT_EQ(Set(b, "Viewlark\\installed\\B.DLL", ""), 0);
+        if (a_ends_first) {
+            a.compact();
+            b.compact();
+        } else {
+            b.compact();
+            a.compact();
+        }
+        host::Registry after;
+        after.load(File());
+        EXPECT_EQ(after.subkeys("Viewlark\\installed"),
+                  (std::vector<std::string>{"A.EXE", "B.EXE", "A.DLL", "B.DLL"}));
+        EXPECT_EQ(after.value(".jpg"), "Viewlark");
+        EXPECT_EQ(after.value("Class"), "one");
+    }
+}
+
+// The same with two processes writing at once, each also rewriting the
+// file halfway, as a start or an exit does.
+TEST_F(JournalTest, TwoProcessesWritingAtOnceLoseNothing) {
+    constexpr int kEach = 200;
+    pid_t children[2];
+    for (int p = 0; p < 2; ++p) {
+        children[p] = fork();
+        ASSERT_GE(children[p], 0);
+        if (children[p] == 0) {
+            host::Registry reg;
+            reg.load(File());
+            for (int i = 0; i < kEach; ++i) {
+                if (Set(reg, "P" + std::to_string(p) + "\\k" + std::to_string(i), "v") != 0)
+                    _exit(2);
+                if (i == kEach / 2)
+                    reg.compact();
+            }
+            reg.compact();
+            _exit(0);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    host::Registry reg;
+    reg.load(File());
+    for (int p = 0; p < 2; ++p)
+        EXPECT_EQ(reg.subkeys("P" + std::to_string(p)).size(), static_cast<std::size_t>(kEach));
+}
+
 // The cost rule, in bytes: a change writes the same whether the database
 // holds ten keys or ten thousand, and nothing of the file is rewritten.
 TEST_F(JournalTest, AChangeWritesTheSameBytesAtAnySize) {

@@ -2,6 +2,8 @@
 #include "platform/host/registry/regfile.h"
 
 #include <optional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -50,18 +52,24 @@ std::size_t ReadQuoted(std::string_view s, std::string &out) {
     return npos;
 }
 
-// A backslash that ends a line outside a quoted string continues it.
-bool Continues(std::string_view line) {
+// Whether a quoted string is still open at the end of `segment`. A line
+// continues when it ends in a backslash outside quotes, so every joined
+// segment starts outside them and is scanned once.
+bool QuoteOpenAtEnd(std::string_view segment) {
     bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
+    for (std::size_t i = 0; i < segment.size(); ++i) {
         if (!quoted)
-            quoted = line[i] == '"';
-        else if (line[i] == '\\')
+            quoted = segment[i] == '"';
+        else if (segment[i] == '\\')
             ++i;
-        else if (line[i] == '"')
+        else if (segment[i] == '"')
             quoted = false;
     }
-    return !quoted && !line.empty() && line.back() == '\\';
+    return quoted;
+}
+
+bool EndsContinued(std::string_view logical, std::string_view last_segment) {
+    return !QuoteOpenAtEnd(last_segment) && !logical.empty() && logical.back() == '\\';
 }
 
 int HexDigit(char c) {
@@ -100,24 +108,23 @@ std::optional<std::string> DecodeHexString(std::string_view hex) {
 
 // `@="text"`, or the bytes form when the text holds a control character
 // that a line of the file cannot carry.
-std::string FormatDefault(std::string_view value) {
+void FormatDefault(std::string_view value, std::string &out) {
     bool plain = true;
     for (char c : value)
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
             plain = false;
-    std::string out;
     if (plain) {
-        out = "@=\"";
+        out += "@=\"";
         for (char c : value) {
             if (c == '\\' || c == '"')
                 out += '\\';
             out += c;
         }
         out += '"';
-        return out;
+        return;
     }
     static constexpr char digits[] = "0123456789abcdef";
-    out = "@=hex(1):";
+    out += "@=hex(1):";
     for (char c : value) {
         auto u = static_cast<unsigned char>(c);
         out += digits[u >> 4];
@@ -125,7 +132,6 @@ std::string FormatDefault(std::string_view value) {
         out += ',';
     }
     out += "00";
-    return out;
 }
 
 RegKey *Find(RegKey &top, const std::vector<std::string_view> &parts) {
@@ -145,19 +151,68 @@ RegKey *Make(RegKey &top, const std::vector<std::string_view> &parts) {
     return key;
 }
 
-void AddRaw(RegKey &key, const std::string &name, const std::string &text) {
-    if (!name.empty())
-        for (RawEntry &entry : key.raw)
-            if (entry.name == name) {
-                entry.text = text;
-                return;
-            }
-    key.raw.push_back({name, text});
+bool Within(const RegKey *key, const RegKey *ancestor) {
+    for (; key; key = key->parent)
+        if (key == ancestor)
+            return true;
+    return false;
 }
+
+// The named raw entries of each key, so that a key with many values loads
+// in time linear in them; an entry deleted while loading is left as a
+// tombstone and swept out at the end.
+class RawIndex {
+  public:
+    void add(RegKey &key, const std::string &name, std::string_view text) {
+        if (name.empty()) {
+            key.raw.push_back({name, std::string(text)});
+            return;
+        }
+        auto &names = of(key);
+        if (auto it = names.find(name); it != names.end()) {
+            key.raw[it->second].text = std::string(text);
+            return;
+        }
+        names.emplace(name, key.raw.size());
+        key.raw.push_back({name, std::string(text)});
+    }
+    void erase(RegKey &key, const std::string &name) {
+        if (key.raw.empty())
+            return;
+        auto &names = of(key);
+        auto it = names.find(name);
+        if (it == names.end())
+            return;
+        key.raw[it->second].name = kTombstone;
+        key.raw[it->second].text.clear();
+        names.erase(it);
+        swept_.push_back(&key);
+    }
+    // Before a subtree goes, and at the end: no pointer outlives its key.
+    void sweep() {
+        for (RegKey *key : swept_)
+            key->erase_raw(kTombstone);
+        swept_.clear();
+        index_.clear();
+    }
+
+  private:
+    static constexpr std::string_view kTombstone{"\0", 1};
+    std::unordered_map<std::string, std::size_t> &of(RegKey &key) {
+        auto [it, fresh] = index_.try_emplace(&key);
+        if (fresh)
+            for (std::size_t i = 0; i < key.raw.size(); ++i)
+                if (!key.raw[i].name.empty())
+                    it->second.emplace(key.raw[i].name, i);
+        return it->second;
+    }
+    std::unordered_map<const RegKey *, std::unordered_map<std::string, std::size_t>> index_;
+    std::vector<RegKey *> swept_;
+};
 
 // One value line (continuations joined into `logical`), as regedit would
 // import it: a later line for the same name replaces the earlier one.
-void ApplyValue(RegKey &key, std::string_view logical, const std::string &physical) {
+void ApplyValue(RegKey &key, std::string_view logical, std::string_view physical, RawIndex &raws) {
     std::string name;
     std::string_view s = logical;
     if (s[0] == '@') {
@@ -172,14 +227,14 @@ void ApplyValue(RegKey &key, std::string_view logical, const std::string &physic
     }
     s = Trim(s);
     if (name.empty() || s.empty() || s[0] != '=') {
-        AddRaw(key, "", physical);
+        raws.add(key, "", physical);
         return;
     }
     s = Trim(s.substr(1));
     if (s == "-") {
         if (name == "@")
             key.value.reset();
-        key.erase_raw(name);
+        raws.erase(key, name);
         return;
     }
     if (name == "@") {
@@ -190,61 +245,191 @@ void ApplyValue(RegKey &key, std::string_view logical, const std::string &physic
             text = DecodeHexString(s.substr(7));
         if (text) {
             key.value = std::move(*text);
-            key.erase_raw("@");
+            raws.erase(key, name);
             return;
         }
         key.value.reset(); // a default value of another type replaces the string
     }
-    AddRaw(key, name, physical);
+    raws.add(key, name, physical);
 }
 
+// Sections and their lines, in file order. Lines that cannot be applied go
+// verbatim to the holder: the key of the section they stand in, or the
+// last good one before a broken header, or the top before any section.
 class Reader {
   public:
-    explicit Reader(RegKey &top) : top_(top) {}
+    explicit Reader(RegKey &top) : top_(top), holder_(&top) {}
 
+    void mark() {
+        commit();
+        mark_seen_ = true;
+    }
+    void blank() {
+        commit();
+        mark_seen_ = false;
+    }
+    void comment(std::string_view line) {
+        commit();
+        mark_seen_ = false;
+        raws_.add(*holder_, "", line);
+    }
     void header(std::string_view line) {
-        in_section_ = false;
-        pending_ = false;
+        commit();
+        bool marked = mark_seen_;
+        mark_seen_ = false;
         std::size_t close = line.rfind(']');
-        if (close == npos || close < 1)
-            return; // a broken header: its lines belong to no key
-        std::string_view path = line.substr(1, close - 1);
+        std::string_view path = close == npos ? std::string_view() : line.substr(1, close - 1);
         bool remove = !path.empty() && path[0] == '-';
         if (remove)
             path.remove_prefix(1);
         auto parts = SplitKeyPath(path);
-        if (parts.empty() || parts.size() > kMaxKeyDepth)
+        if (parts.empty() || parts.size() > kMaxKeyDepth) {
+            state_ = State::broken;
+            raws_.add(*holder_, "", line);
             return;
+        }
         if (remove) {
+            state_ = State::removed;
             // Roots are never deleted, as regedit refuses to.
-            if (RegKey *key = Find(top_, parts); key && parts.size() > 1)
-                key->parent->remove(key);
+            RegKey *key = Find(top_, parts);
+            if (!key || parts.size() < 2)
+                return;
+            raws_.sweep();
+            if (Within(holder_, key))
+                holder_ = key->parent;
+            key->parent->remove(key);
             return;
         }
-        parts_ = std::move(parts);
-        pending_ = true;
-        in_section_ = true;
-    }
-    // The section's key is made once the section shows it is whole: a value
-    // line, a blank line or the next header.
-    RegKey *section() {
-        if (pending_) {
-            key_ = Make(top_, parts_);
-            pending_ = false;
+        state_ = State::good;
+        if (marked) {
+            parts_ = std::move(parts);
+            pending_ = true;
+            return;
         }
-        return key_;
+        holder_ = Make(top_, parts);
     }
-    void settle() { section(); }
-    bool in_section() const { return in_section_; }
+    void value(std::string_view logical, std::string_view physical) {
+        mark_seen_ = false;
+        switch (state_) {
+        case State::none:
+        case State::broken:
+            raws_.add(*holder_, "", physical);
+            return;
+        case State::removed:
+            return; // the lines of a deletion belong to no key
+        case State::good:
+            if (pending_)
+                deferred_.push_back({std::string(logical), std::string(physical)});
+            else
+                ApplyValue(*holder_, logical, physical, raws_);
+        }
+    }
+    // A journal section is applied once it shows it is whole.
+    void commit() {
+        if (!pending_)
+            return;
+        pending_ = false;
+        holder_ = Make(top_, parts_);
+        for (const auto &[logical, physical] : deferred_)
+            ApplyValue(*holder_, logical, physical, raws_);
+        deferred_.clear();
+    }
+    // A journal section that is not whole, or its mark alone: a torn append.
+    bool in_journal() const { return pending_ || mark_seen_; }
+    // At the end: a journal section still pending is dropped.
+    void finish() { raws_.sweep(); }
 
   private:
+    enum class State { none, good, broken, removed };
     RegKey &top_;
-    std::vector<std::string_view> parts_;
-    RegKey *key_ = nullptr;
+    RegKey *holder_;
+    State state_ = State::none;
+    bool mark_seen_ = false;
     bool pending_ = false;
-    bool in_section_ = false;
+    std::vector<std::string_view> parts_;
+    std::vector<std::pair<std::string, std::string>> deferred_;
+    RawIndex raws_;
 };
 
+// The lines of `text` in turn; `whole` tells whether the line had its line feed.
+class Lines {
+  public:
+    explicit Lines(std::string_view text) : text_(text) {}
+    bool next(std::string_view &line, bool &whole) {
+        if (pos_ >= text_.size())
+            return false;
+        std::size_t end = text_.find('\n', pos_);
+        whole = end != npos;
+        if (!whole)
+            end = text_.size();
+        line = text_.substr(pos_, end - pos_);
+        pos_ = whole ? end + 1 : end;
+        return true;
+    }
+
+  private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+bool IsMark(std::string_view line) {
+    return line == kJournalMark;
+}
+
+bool IsMarkStart(std::string_view line) {
+    return !line.empty() && kJournalMark.starts_with(line);
+}
+
+// Feeds every line of `text` to `reader`. A last line without its line
+// feed is a torn append inside a journal section, or the start of a mark;
+// anywhere else it is the last line a person wrote.
+void Feed(std::string_view text, Reader &reader) {
+    Lines lines(text);
+    std::string_view raw_line;
+    bool whole = true;
+    auto torn = [&](std::string_view line) {
+        return !whole && (reader.in_journal() || IsMarkStart(line));
+    };
+    while (lines.next(raw_line, whole)) {
+        std::string_view line = Trim(raw_line);
+        if (torn(line))
+            break;
+        if (line.empty()) {
+            reader.blank();
+            continue;
+        }
+        if (IsMark(line)) {
+            reader.mark();
+            continue;
+        }
+        if (line[0] == ';') {
+            reader.comment(line);
+            continue;
+        }
+        if (line[0] == '[') {
+            reader.header(line);
+            continue;
+        }
+        std::string logical(line), physical(line);
+        bool more = EndsContinued(logical, logical);
+        while (more) {
+            logical.pop_back();
+            physical += kEol;
+            // A backslash at the very end continues into an empty line.
+            if (!lines.next(raw_line, whole))
+                break;
+            std::string_view next = Trim(raw_line);
+            if (torn(next))
+                return reader.finish();
+            physical += TrimRight(raw_line);
+            std::size_t from = logical.size();
+            logical += next;
+            more = EndsContinued(logical, std::string_view(logical).substr(from));
+        }
+        reader.value(logical, physical);
+    }
+    reader.finish();
+}
 } // namespace
 
 bool ApplyRegFile(std::string_view text, RegKey &top) {
@@ -259,98 +444,123 @@ bool ApplyRegFile(std::string_view text, RegKey &top) {
         return false;
     if (first_end == npos)
         return true;
-
-    // Whole lines only: what follows the last line feed is a torn append.
-    std::vector<std::string_view> lines;
-    for (std::size_t start = first_end + 1, end; (end = text.find('\n', start)) != npos;
-         start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-
     Reader reader(top);
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        std::string_view line = Trim(lines[n]);
-        if (line.empty()) {
-            reader.settle();
-            continue;
-        }
-        if (line[0] == ';')
-            continue;
-        if (line[0] == '[') {
-            reader.settle();
-            reader.header(line);
-            continue;
-        }
-        if (!reader.in_section())
-            continue;
-        std::string logical(line), physical(line);
-        bool torn = false;
-        while (Continues(logical)) {
-            if (n + 1 >= lines.size()) {
-                torn = true;
-                break;
-            }
-            ++n;
-            logical.pop_back();
-            logical += Trim(lines[n]);
-            physical += kEol;
-            physical += TrimRight(lines[n]);
-        }
-        if (torn)
-            break;
-        ApplyValue(*reader.section(), logical, physical);
-    }
-    // A section still pending here has neither a value nor its closing
-    // blank line: the head of a torn append, dropped.
+    Feed(text.substr(first_end + 1), reader);
     return true;
+}
+
+std::size_t ApplyRegRecords(std::string_view text, RegKey &top) {
+    std::size_t whole = 0;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != npos; start = end + 1)
+        if (Trim(text.substr(start, end - start)).empty())
+            whole = end + 1;
+    Reader reader(top);
+    Feed(text.substr(0, whole), reader);
+    return whole;
+}
+
+bool StartsLikeRecord(std::string_view text) {
+    std::string_view line = Trim(text.substr(0, text.find('\n')));
+    return IsMarkStart(line) || IsMark(line);
 }
 
 namespace {
 
-void WriteKey(const RegKey &key, std::string &path, bool root, std::string &out) {
+// Gathers the image in pieces of about kPiece bytes for the sink.
+class Writer {
+  public:
+    explicit Writer(const TextSink &sink) : sink_(sink) { out_.reserve(kPiece + 4096); }
+    std::string &out() { return out_; }
+    void maybe_flush() {
+        if (out_.size() >= kPiece)
+            flush();
+    }
+    bool flush() {
+        if (ok_ && !out_.empty())
+            ok_ = sink_(out_);
+        out_.clear();
+        return ok_;
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    static constexpr std::size_t kPiece = 64 * 1024;
+    const TextSink &sink_;
+    std::string out_;
+    bool ok_ = true;
+};
+
+void WriteLines(const RegKey &key, std::string &out) {
+    if (key.value) {
+        FormatDefault(*key.value, out);
+        out += kEol;
+    }
+    for (const RawEntry &entry : key.raw) {
+        out += entry.text;
+        out += kEol;
+    }
+}
+
+void WriteKey(const RegKey &key, std::string &path, bool root, Writer &writer) {
     std::size_t mark = path.size();
     if (!root)
         path += '\\';
     path += key.name;
     // A root needs no section of its own unless it holds values.
     if (!root || key.value || !key.raw.empty()) {
+        std::string &out = writer.out();
         out += '[';
         out += path;
         out += ']';
         out += kEol;
-        if (key.value) {
-            out += FormatDefault(*key.value);
-            out += kEol;
-        }
-        for (const RawEntry &entry : key.raw) {
-            out += entry.text;
-            out += kEol;
-        }
+        WriteLines(key, out);
         out += kEol;
+        writer.maybe_flush();
     }
     for (const auto &child : key.children)
-        WriteKey(*child, path, false, out);
+        if (writer.ok())
+            WriteKey(*child, path, false, writer);
     path.resize(mark);
 }
 
 } // namespace
 
-std::string FormatRegFile(const RegKey &top) {
-    std::string out(kHeader);
+bool WriteRegFile(const RegKey &top, const TextSink &sink) {
+    Writer writer(sink);
+    std::string &out = writer.out();
+    out += kHeader;
     out += kEol;
     out += kEol;
+    // What stood before the first section.
+    if (!top.raw.empty()) {
+        WriteLines(top, out);
+        out += kEol;
+    }
     std::string path;
     for (const auto &root : top.children)
-        WriteKey(*root, path, true, out);
-    return out;
+        if (writer.ok())
+            WriteKey(*root, path, true, writer);
+    return writer.flush();
+}
+
+std::string FormatRegFile(const RegKey &top) {
+    std::string image;
+    WriteRegFile(top, [&image](std::string_view piece) {
+        image += piece;
+        return true;
+    });
+    return image;
 }
 
 std::string FormatSection(std::string_view path, const std::string *value) {
-    std::string out = "[";
+    std::string out(kJournalMark);
+    out += kEol;
+    out += '[';
     out += path;
     out += ']';
     out += kEol;
     if (value) {
-        out += FormatDefault(*value);
+        FormatDefault(*value, out);
         out += kEol;
     }
     out += kEol;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/win16.h"
 #include "tests/unit/machine_fixture.h"
@@ -37,6 +38,8 @@ std::string Lf(std::string text) {
 // What the fixture becomes: deletions and replaced values applied, the
 // string in bytes read as a string, and everything else kept as it was.
 const std::string kCompacted = Crlf(R"(REGEDIT4
+
+; A regedit export of a test machine, with a few hand edits.
 
 [HKEY_CLASSES_ROOT\.txt]
 @="txtfile"
@@ -170,6 +173,119 @@ TEST_F(RegFileTest, AFileThatIsNotOursIsSetAside) {
     EXPECT_FALSE(host::machine().registry.exists("x"));
     ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "y", REG_SZ, "v", 0), ERROR_SUCCESS);
     EXPECT_TRUE(ReadAll(File()).starts_with("REGEDIT4\r\n"));
+}
+
+// What a person wrote is kept whole: the last line without its line end
+// (as Notepad saves), comments, and a section whose header lost its "]"
+// with its lines, which never become values of the key before it. All of
+// it survives a change and the compactions after it.
+TEST_F(RegFileTest, HandEditsAreKept) {
+    struct Case {
+        const char *what, *text;
+        const char *key, *value; // what the file must give
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {"the last value without a line end",
+         "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\.zzz]\r\n@=\"zzzfile\"",
+         ".zzz",
+         "zzzfile",
+         {"[HKEY_CLASSES_ROOT\\.zzz]\r\n@=\"zzzfile\"\r\n"}},
+        {"the last header without a line end",
+         "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\.a]\r\n@=\"x\"\r\n[HKEY_CLASSES_ROOT\\.yyy]",
+         ".yyy",
+         "",
+         {"[HKEY_CLASSES_ROOT\\.yyy]\r\n"}},
+        {"comments, before the first section and inside one",
+         "REGEDIT4\n; made by hand\n[HKEY_CLASSES_ROOT\\.c]\n; the viewer's\n@=\"cfile\"\n",
+         ".c",
+         "cfile",
+         {"\r\n; made by hand\r\n",
+          "[HKEY_CLASSES_ROOT\\.c]\r\n@=\"cfile\"\r\n; the viewer's\r\n"}},
+        {"a header without its bracket and its lines",
+         "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\.b]\r\n@=\"bfile\"\r\n\r\n"
+         "[HKEY_CLASSES_ROOT\\broken\r\n@=\"not .b's\"\r\n\"n\"=\"v\"\r\n\r\n"
+         "[HKEY_CLASSES_ROOT\\.after]\r\n@=\"afile\"",
+         ".b",
+         "bfile",
+         {"[HKEY_CLASSES_ROOT\\broken\r\n@=\"not .b's\"\r\n\"n\"=\"v\"\r\n",
+          "[HKEY_CLASSES_ROOT\\.after]\r\n@=\"afile\"\r\n"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(File(), c.text);
+        Boot();
+        EXPECT_EQ(Query(c.key), c.value);
+        EXPECT_FALSE(host::machine().registry.exists("broken"));
+        ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Viewlark", REG_SZ, "Viewlark", 0), 0);
+        host::ShutdownMachine();
+        Boot();
+        EXPECT_EQ(Query(c.key), c.value);
+        EXPECT_EQ(Query("Viewlark"), "Viewlark");
+        const std::string text = ReadAll(File());
+        for (const std::string &kept : c.kept)
+            EXPECT_NE(text.find(kept), std::string::npos) << kept << " in\n" << text;
+        EXPECT_FALSE(std::filesystem::exists(prefix_ / "registry.reg.bad"));
+    }
+}
+
+// A binary value over 200,000 continuation lines (1.2 MB, as regedit
+// writes a large one) loads and is written back byte for byte beside a
+// change; bench_registry_load shows the load staying linear in the size.
+TEST_F(RegFileTest, AValueContinuedOverManyLinesIsKept) {
+    std::string value = "\"Blob\"=hex:00,\\";
+    for (int i = 0; i < 200000; ++i)
+        value += i + 1 < 200000 ? "\r\n  01,\\" : "\r\n  01";
+    const std::string head = "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Big]\r\n@=\"big\"\r\n";
+    WriteAll(File(), head + value + "\r\n\r\n");
+    Boot();
+    EXPECT_EQ(Query("Big"), "big");
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Big", REG_SZ, "bigger", 0), 0);
+    host::ShutdownMachine();
+    EXPECT_EQ(ReadAll(File()),
+              "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Big]\r\n@=\"bigger\"\r\n" + value + "\r\n\r\n");
+}
+
+// Each broken file is set aside under a name of its own.
+TEST_F(RegFileTest, BrokenFilesSetAsideNeverOverwriteEachOther) {
+    const std::string junk[] = {"first junk", "second junk", "third junk"};
+    for (const std::string &text : junk) {
+        WriteAll(File(), text);
+        Boot();
+    }
+    EXPECT_EQ(ReadAll(prefix_ / "registry.reg.bad"), junk[0]);
+    EXPECT_EQ(ReadAll(prefix_ / "registry.reg.bad.2"), junk[1]);
+    EXPECT_EQ(ReadAll(prefix_ / "registry.reg.bad.3"), junk[2]);
+}
+
+// A link planted where the database writes is never followed: not as the
+// temporary of a rewrite, and not as the database itself, which then takes
+// no change at all and leaves the link and its target as they were.
+TEST_F(RegFileTest, PlantedLinksAreNeverFollowed) {
+    const std::filesystem::path victim = prefix_ / "victim.txt";
+    WriteAll(victim, "precious");
+    WriteAll(File(), "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\.old]\r\n@=\"x\"\r\n\r\n");
+    std::filesystem::create_symlink(victim, prefix_ / "registry.reg.tmp");
+    Boot();
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Viewlark", REG_SZ, "Viewlark", 0), 0);
+    host::ShutdownMachine();
+    EXPECT_EQ(ReadAll(victim), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(File()));
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::symlink_status(prefix_ / "registry.reg.tmp")));
+    Boot();
+    EXPECT_EQ(Query("Viewlark"), "Viewlark");
+
+    const std::string elsewhere = "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\.lnk]\r\n@=\"y\"\r\n\r\n";
+    WriteAll(victim, elsewhere);
+    std::filesystem::remove(File());
+    std::filesystem::create_symlink(victim, File());
+    Boot();
+    EXPECT_EQ(Query(".lnk"), "error 2");
+    EXPECT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Viewlark", REG_SZ, "Viewlark", 0), ERROR_CANTWRITE);
+    host::ShutdownMachine();
+    EXPECT_EQ(ReadAll(victim), elsewhere);
+    EXPECT_TRUE(std::filesystem::is_symlink(File()));
 }
 
 // A database that cannot reach its file reports its changes as failed

@@ -3,11 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "platform/host/registry/regfile.h"
+#include "platform/host/store_files.h"
 #include "platform/win16.h"
 
 namespace host {
@@ -19,17 +18,6 @@ constexpr std::string_view kClassesRoot = "HKEY_CLASSES_ROOT";
 // Win32 keeps for its predefined keys.
 constexpr std::uint32_t kFirstHandle = 0x100;
 constexpr std::uint32_t kLastHandle = 0x7FFFFFFF;
-
-bool ReadWhole(const std::filesystem::path &file, std::string &text) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec))
-        return false;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 std::string FoldedKeyPath(std::string_view path) {
     std::string folded;
@@ -46,7 +34,41 @@ bool BadName(std::string_view part) {
     return part.find_first_of("\r\n") != std::string_view::npos;
 }
 
+std::unique_ptr<RegKey> NewTop() {
+    auto top = std::make_unique<RegKey>();
+    top->add(kClassesRoot);
+    return top;
+}
+
+// Whether the tree's image is `text`, byte for byte, without making it.
+bool SameImage(const RegKey &top, std::string_view text) {
+    std::size_t at = 0;
+    bool same = WriteRegFile(top, [&](std::string_view piece) {
+        if (text.substr(at, piece.size()) != piece)
+            return false;
+        at += piece.size();
+        return true;
+    });
+    return same && at == text.size();
+}
+
 } // namespace
+
+// The file's lock, held for one call, with the tree brought up to what the
+// file holds: what another installer on the same prefix did is seen, and
+// our change follows its changes.
+class Registry::Sync {
+  public:
+    explicit Sync(Registry &registry) {
+        if (!registry.journal_.attached() || registry.frozen_)
+            return;
+        lock_.emplace(registry.journal_.path().parent_path());
+        registry.catch_up();
+    }
+
+  private:
+    std::optional<FolderLock> lock_;
+};
 
 struct Registry::Resolved {
     RegKey *base = nullptr;                // the deepest key of the path that exists
@@ -54,8 +76,8 @@ struct Registry::Resolved {
     bool named = false;                    // the sub key named at least one part
 };
 
-Registry::Registry() : top_(std::make_unique<RegKey>()) {
-    classes_ = top_->add(kClassesRoot);
+Registry::Registry() : top_(NewTop()) {
+    classes_ = top_->children.front().get();
 }
 
 RegKey *Registry::handle_node(std::uint32_t key) const {
@@ -142,9 +164,13 @@ bool Registry::persist(std::string_view record) {
         return false;
     if (!journal_.attached())
         return true; // a machine without a prefix keeps its database in memory
-    if (!journal_.is_open() && !journal_.replace(FormatRegFile(*top_)))
+    if (!journal_.is_open() && !journal_.replace(image()))
         return false;
     return journal_.append(record);
+}
+
+std::function<bool(TextSink &)> Registry::image() const {
+    return [this](TextSink &sink) { return WriteRegFile(*top_, sink); };
 }
 
 namespace {
@@ -170,6 +196,7 @@ std::int32_t Registry::create_key(std::uint32_t key, const char *sub_key, std::u
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = 0;
+    Sync sync(*this);
     Resolved path;
     if (std::int32_t error = resolve(key, sub_key, true, path))
         return error;
@@ -186,6 +213,7 @@ std::int32_t Registry::open_key(std::uint32_t key, const char *sub_key, std::uin
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = 0;
+    Sync sync(*this);
     Resolved path;
     if (std::int32_t error = resolve(key, sub_key, false, path))
         return error;
@@ -203,6 +231,7 @@ std::int32_t Registry::set_value(std::uint32_t key, const char *sub_key, std::ui
         --failing_sets_;
         return ERROR_CANTWRITE;
     }
+    Sync sync(*this);
     Resolved path;
     if (std::int32_t error = resolve(key, sub_key, true, path))
         return error;
@@ -227,6 +256,7 @@ std::int32_t Registry::query_value(std::uint32_t key, const char *sub_key, char 
                                    std::int32_t *size) {
     if (!size)
         return ERROR_INVALID_PARAMETER;
+    Sync sync(*this);
     Resolved path;
     if (std::int32_t error = resolve(key, sub_key, false, path))
         return error;
@@ -258,41 +288,98 @@ std::int32_t Registry::close_key(std::uint32_t key) {
 
 void Registry::load(const std::filesystem::path &file) {
     handles_.clear();
-    top_ = std::make_unique<RegKey>();
-    classes_ = top_->add(kClassesRoot);
+    adopt(NewTop());
     frozen_ = false;
     journal_.attach(file);
     if (file.empty())
         return;
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) {
-        frozen_ = static_cast<bool>(ec); // absent: made with the first change
+    FolderLock lock(file.parent_path());
+    reload();
+}
+
+// The tree becomes what the file holds; the lock is held. Open handles
+// keep naming the same keys.
+void Registry::reload() {
+    frozen_ = false;
+    switch (journal_.open_existing()) {
+    case Journal::Open::absent: // made on disk with the first change
+        adopt(NewTop());
         return;
+    case Journal::Open::failed: // unreadable, or a link: no changes at all
+        frozen_ = true;
+        return;
+    case Journal::Open::opened:
+        break;
     }
     std::string text;
-    if (!ReadWhole(file, text)) {
+    if (!journal_.read_from(0, text)) {
+        journal_.close();
         frozen_ = true;
         return;
     }
-    if (!ApplyRegFile(text, *top_)) {
-        std::filesystem::path aside = file;
-        aside += ".bad";
-        std::filesystem::rename(file, aside, ec);
-        frozen_ = static_cast<bool>(ec);
+    auto top = NewTop();
+    if (!ApplyRegFile(text, *top)) {
+        journal_.close();
+        frozen_ = !SetAside(journal_.path());
+        adopt(NewTop());
         return;
     }
-    // Compact what the last run appended (and drop a torn tail) now, so
+    adopt(std::move(top));
+    // Compact what earlier runs appended (and drop a torn tail) now, so
     // that appends never follow a torn record.
-    std::string image = FormatRegFile(*top_);
-    if (image == text)
-        journal_.open_existing();
-    else if (!journal_.replace(image))
-        journal_.mark_dirty();
+    if (SameImage(*top_, text)) {
+        journal_.read_up_to(text.size());
+        journal_.set_dirty(false);
+    } else if (!journal_.replace(image())) {
+        journal_.set_dirty(true);
+    }
+}
+
+// Applies what others appended since we last looked; the lock is held.
+void Registry::catch_up() {
+    if (!journal_.is_open())
+        return reload();
+    switch (journal_.check()) {
+    case Journal::Change::none:
+        return;
+    case Journal::Change::replaced:
+        return reload();
+    case Journal::Change::grown:
+        break;
+    }
+    std::string tail;
+    if (!journal_.read_from(journal_.read_size(), tail))
+        return reload();
+    std::size_t whole = ApplyRegRecords(tail, *top_);
+    journal_.read_up_to(journal_.read_size() + whole);
+    journal_.set_dirty(true);
+    // Under the lock nobody is appending: a torn record is a dead writer's.
+    if (whole < tail.size() && StartsLikeRecord(std::string_view(tail).substr(whole)))
+        journal_.cut_back();
+}
+
+void Registry::adopt(std::unique_ptr<RegKey> top) {
+    for (auto &[handle, key] : handles_) {
+        if (!key)
+            continue;
+        RegKey *same = top.get();
+        const std::string path = KeyPath(*key);
+        for (auto part : SplitKeyPath(path))
+            if (!(same = same->find(part)))
+                break;
+        key = same; // nothing when the key is gone: the handle is refused
+    }
+    top_ = std::move(top);
+    classes_ = top_->find(kClassesRoot);
 }
 
 void Registry::compact() {
-    if (!frozen_ && journal_.attached() && journal_.dirty())
-        journal_.replace(FormatRegFile(*top_));
+    if (frozen_ || !journal_.attached())
+        return;
+    FolderLock lock(journal_.path().parent_path());
+    catch_up();
+    if (!frozen_ && journal_.dirty())
+        journal_.replace(image());
 }
 
 RegKey *Registry::find(std::string_view path) const {

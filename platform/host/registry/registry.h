@@ -11,13 +11,24 @@
 // last section is dropped on load). load() and compact() rewrite the file
 // from the tree through a synced temporary file and a rename.
 //
+// The file, not the tree, is the database: several installers may run on
+// one prefix at once. Every call takes the lock of the file's folder and
+// first applies what the others appended (or reads the file again when
+// another one rewrote it), so each change follows every change made before
+// it and a compaction rewrites everything every process wrote.
+//
+// A registry.reg that is a symbolic link is never followed: nothing is read
+// through it or written to it, and every change fails with ERROR_CANTWRITE,
+// as for a file that cannot be read.
+//
 // What the file holds beyond the Windows 3.1 model (other roots, named
-// values, values of other types, lines we cannot parse) is kept verbatim
-// and in order, and written back on every compaction.
+// values, values of other types, comments, lines and sections we cannot
+// parse) is kept verbatim and in order, and written back on every compaction.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -57,10 +68,10 @@ class Registry {
     // ---- the file ----
     // Replaces the tree by the file's contents (an absent file is an empty
     // database, made on disk with the first change) and compacts it. A file
-    // that is not a REGEDIT4 file is kept aside as `file` + ".bad", never
-    // overwritten; one that cannot be read or set aside makes every change
-    // fail with ERROR_CANTWRITE. An empty path gives a database in memory
-    // only. Open handles are dropped.
+    // that is not a REGEDIT4 file is kept aside as `file` + ".bad" (".bad.2"
+    // and on when that is taken: none is ever overwritten); one that cannot
+    // be read or set aside makes every change fail with ERROR_CANTWRITE. An empty path gives a
+    // database in memory only. Open handles are dropped.
     void load(const std::filesystem::path &file);
     // Rewrites the file as the compacted tree when the journal has grown
     // since; safe to call any number of times.
@@ -88,6 +99,11 @@ class Registry {
 
   private:
     struct Resolved;
+    class Sync;
+    void reload();
+    void catch_up();
+    void adopt(std::unique_ptr<RegKey> top);
+    std::function<bool(TextSink &)> image() const;
     std::int32_t resolve(std::uint32_t key, const char *sub_key, bool create, Resolved &out) const;
     RegKey *handle_node(std::uint32_t key) const;
     std::uint32_t new_handle(RegKey *key);
