@@ -84,3 +84,17 @@ foreach(script ${WINE_TESTS})
   set_tests_properties(wine_${name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77 ENVIRONMENT
     "VLRK_WINDOWS_BUILD=${CMAKE_BINARY_DIR};VLRK_SOURCE_DIR=${CMAKE_SOURCE_DIR};VLRK_HOST_BUILD=${VLRK_HOST_BUILD}")
 endforeach()
+
+# Every program we ship must start on a bare Windows: its imports are checked
+# against the DLLs that Windows always has (cmake/check_imports.cmake).
+set(IMPORTS_STAMP ${CMAKE_BINARY_DIR}/imports.checked)
+set(SHIPPED_PROGRAMS $<TARGET_FILE:vlrksetup> $<TARGET_FILE:sample_vlrk_win32>
+                     $<TARGET_FILE:vlrk-driver>)
+add_custom_command(
+  OUTPUT ${IMPORTS_STAMP}
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DSTAMP=${IMPORTS_STAMP}
+          "-DFILES=${SHIPPED_PROGRAMS}" -P ${CMAKE_SOURCE_DIR}/cmake/check_imports.cmake
+  DEPENDS vlrksetup sample_vlrk_win32 vlrk-driver ${CMAKE_SOURCE_DIR}/cmake/check_imports.cmake
+  COMMENT "Checking the DLLs the shipped programs import"
+  VERBATIM)
+add_custom_target(check_imports ALL DEPENDS ${IMPORTS_STAMP})
