@@ -2,7 +2,11 @@
 #include <string>
 
 #include "platform/host/machine.h"
+#include "platform/installer_mark.h"
 #include "platform/win16.h"
+
+// Kept in the executable though nothing reads it: vlrkpack looks for it.
+[[gnu::used]] static const char kInstallerMark[] = VLRK_INSTALLER_MARK;
 
 int main(int argc, char **argv) {
     host::ResetMachine(host::MachineConfig{});

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/installer_mark.h"
 #include "platform/win32/bridge.h"
 
 namespace w32 {
@@ -264,6 +265,9 @@ const char *Arguments(const char *line) {
 }
 
 } // namespace
+
+// Kept in the executable though nothing reads it: vlrkpack looks for it.
+[[gnu::used]] static const char kInstallerMark[] = VLRK_INSTALLER_MARK;
 
 // The process starts here, not in a WinMain: on mingw WinMain has C linkage
 // whatever its arguments, and the name belongs to the installer's own entry

@@ -8,7 +8,7 @@ expect_status 0
 expect_line 'message "Error" "Installation data not found. (Executable is corrupted.)"'
 
 "$VLRKPACK" build "$PRODUCT" --main VLRK.EXE --length 0 -o "$WORK/empty.vlp"
-"$VLRKPACK" embed --installer "$VLRKSETUP" --payload "$WORK/empty.vlp" -o "$WORK/empty"
+"$VLRKPACK" embed --installer "$VLRKSETUP" --unchecked --payload "$WORK/empty.vlp" -o "$WORK/empty"
 run_installer "$WORK/empty" $'ok\n'
 expect_status 0
 expect_line 'message "Error" "Corrupted data. Installation aborted."'

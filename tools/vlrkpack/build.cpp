@@ -136,15 +136,31 @@ struct Folder {
     std::vector<ProductFile> files;
 };
 
+// A symbolic link is followed only while it stays inside the product folder
+// `root` (canonical): what it leads to elsewhere is no part of the product.
+void CheckLink(const fs::path &path, const fs::path &root) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec)))
+        return;
+    fs::path target = fs::canonical(path, ec);
+    if (ec)
+        throw Error(path.string() + ": a symbolic link that leads nowhere");
+    fs::path relative = target.lexically_relative(root);
+    if (relative.empty() || *relative.begin() == "..")
+        throw Error(path.string() + ": a symbolic link that leads out of the product folder, to " +
+                    target.string());
+}
+
 // The regular files of `dir`, checked; subfolders go to `subfolders` when given,
 // and are refused otherwise (one level only).
-std::vector<ProductFile> FilesOf(const fs::path &dir, const std::string &subdir,
-                                 std::vector<fs::path> *subfolders) {
+std::vector<ProductFile> FilesOf(const fs::path &dir, const fs::path &root,
+                                 const std::string &subdir, std::vector<fs::path> *subfolders) {
     std::vector<ProductFile> files;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path path = it->path();
         const std::string part = path.filename().string();
+        CheckLink(path, root);
         fs::file_status status = fs::status(path, ec);
         if (ec)
             throw Error(path.string() + ": " + ec.message());
@@ -202,13 +218,16 @@ std::vector<ProductFile> CollectProduct(const fs::path &dir, const fs::path &mai
     if (!fs::is_directory(dir, ec))
         throw Error(dir.string() + ": not a folder");
 
+    fs::path root = fs::canonical(dir, ec);
+    if (ec)
+        throw Error(dir.string() + ": " + ec.message());
     std::vector<fs::path> subfolder_paths;
-    std::vector<ProductFile> plain = FilesOf(dir, "", &subfolder_paths);
+    std::vector<ProductFile> plain = FilesOf(dir, root, "", &subfolder_paths);
     std::sort(subfolder_paths.begin(), subfolder_paths.end());
     std::vector<Folder> folders;
     for (const fs::path &sub : subfolder_paths) {
         std::string name = sub.filename().string();
-        folders.push_back(Folder{name, FilesOf(sub, name, nullptr)});
+        folders.push_back(Folder{name, FilesOf(sub, root, name, nullptr)});
     }
     CheckCollisions(plain, folders);
 
@@ -224,7 +243,6 @@ std::vector<ProductFile> CollectProduct(const fs::path &dir, const fs::path &mai
 
     // The main program: a file of the product, named relative to its folder
     // or by a path that leads into it.
-    fs::path root = fs::canonical(dir, ec);
     fs::path wanted = fs::weakly_canonical(main.is_absolute() ? main : dir / main, ec);
     fs::path relative = wanted.lexically_relative(root);
     auto found = files.end();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "tools/vlrkpack/pack.h"
+#include "tools/vlrkpack/pe_image.h"
 
 namespace fs = std::filesystem;
 
@@ -79,18 +80,30 @@ std::uint32_t ParseLength(const std::string &text) {
     return value;
 }
 
+// A payload written into the product folder would be packed into the next one.
+void CheckOutsideProduct(const fs::path &dir, const fs::path &target) {
+    std::error_code ec;
+    fs::path root = fs::weakly_canonical(fs::absolute(dir, ec), ec);
+    fs::path out = fs::weakly_canonical(fs::absolute(target, ec), ec);
+    fs::path relative = out.lexically_relative(root);
+    if (!relative.empty() && *relative.begin() != "..")
+        throw Error(target.string() + ": the output would land inside the product folder " +
+                    dir.string() + "; write it elsewhere");
+}
+
 int Build(std::span<const std::string> args, std::ostream &out) {
     // --length is for tests: it writes a chosen compressed length in front.
     Options options = Parse(args, {"--main", "-o", "--length"}, {});
     if (options.words.size() != 1)
         throw UsageError("build takes one product folder");
     fs::path dir = options.words[0];
+    fs::path target = options.need("-o");
+    CheckOutsideProduct(dir, target);
     std::vector<ProductFile> files = CollectProduct(dir, options.need("--main"));
     std::optional<std::uint32_t> length;
     if (auto text = options.get("--length"))
         length = ParseLength(*text);
     std::vector<std::byte> payload = BuildPayload(files, length);
-    fs::path target = options.need("-o");
     WriteFileBytes(target, payload,
                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                        fs::perms::others_read);
@@ -98,17 +111,23 @@ int Build(std::span<const std::string> args, std::ostream &out) {
     return 0;
 }
 
-int Embed(std::span<const std::string> args, std::ostream &out) {
-    Options options =
-        Parse(args, {"--installer", "--payload", "--resources", "-o"}, {"--no-payload"});
+int Embed(std::span<const std::string> args, std::ostream &out, std::ostream &err) {
+    // --unchecked is for tests: it embeds a damaged payload as it is, to see
+    // what the installer makes of it.
+    Options options = Parse(args, {"--installer", "--payload", "--resources", "-o"},
+                            {"--no-payload", "--unchecked"});
     if (!options.words.empty())
         throw UsageError("embed takes no words besides its options");
     bool no_payload = options.flags.contains("--no-payload");
     auto payload_path = options.get("--payload");
     if (no_payload == payload_path.has_value())
         throw UsageError("embed needs either --payload PAYLOAD or --no-payload");
+    std::string installer_path = options.need("--installer");
+    fs::path target = options.need("-o");
 
-    std::vector<std::byte> installer = ReadFileBytes(options.need("--installer"));
+    // Everything is read and checked before anything is written.
+    std::vector<std::byte> installer = ReadFileBytes(installer_path);
+    InstallerKind kind = KindOfInstaller(installer, installer_path);
     std::vector<std::byte> resources, payload;
     std::optional<std::span<const std::byte>> base_image, payload_bytes;
     if (auto path = options.get("--resources")) {
@@ -117,10 +136,27 @@ int Embed(std::span<const std::string> args, std::ostream &out) {
     }
     if (payload_path) {
         payload = ReadFileBytes(*payload_path);
+        if (!options.flags.contains("--unchecked"))
+            CheckPayload(payload, *payload_path);
         payload_bytes = payload;
     }
-    std::vector<std::byte> result = EmbedPayload(installer, base_image, payload_bytes);
-    fs::path target = options.need("-o");
+    std::vector<std::byte> result;
+    if (kind == InstallerKind::Windows) {
+        EmbeddedPe embedded;
+        try {
+            embedded = EmbedPayloadPe(installer, base_image, payload_bytes);
+        } catch (const pe::Error &e) {
+            throw Error(installer_path + ": " + e.what());
+        }
+        if (embedded.dropped_signature)
+            err << "vlrkpack: warning: " << installer_path
+                << " was signed; its signature cannot cover the new payload and is dropped "
+                   "(sign "
+                << target.string() << " again)\n";
+        result = std::move(embedded.file);
+    } else {
+        result = EmbedPayload(installer, base_image, payload_bytes);
+    }
     WriteFileBytes(target, result,
                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                        fs::perms::others_read | fs::perms::others_exec);
@@ -168,7 +204,8 @@ std::vector<std::byte> ReadFileBytes(const fs::path &path) {
     if (in.bad())
         throw Error(path.string() + ": cannot be read");
     std::vector<std::byte> bytes(text.size());
-    std::memcpy(bytes.data(), text.data(), text.size());
+    if (!text.empty()) // an empty file has no buffer to copy from
+        std::memcpy(bytes.data(), text.data(), text.size());
     return bytes;
 }
 
@@ -206,7 +243,7 @@ int Run(std::span<const std::string> args, std::ostream &out, std::ostream &err)
         if (command == "build")
             return Build(rest, out);
         if (command == "embed")
-            return Embed(rest, out);
+            return Embed(rest, out, err);
         if (command == "list")
             return List(rest, out, err);
         throw UsageError("unknown command " + command);

@@ -1,10 +1,16 @@
-// embed.cpp -- puts a payload into a host installer: the executable part, then
-// its resource image with the payload entry replaced, behind the trailer.
+// embed.cpp -- puts a payload into an installer: for the Linux one, the
+// executable part, then its resource image with the payload entry replaced,
+// behind the trailer; for the Windows one, its resource section rebuilt.
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "payload/archive.h"
 #include "platform/host/resources.h"
+#include "platform/installer_mark.h"
 #include "tools/vlrkpack/pack.h"
+#include "tools/vlrkpack/pe_image.h"
 
 namespace vlrkpack {
 
@@ -15,23 +21,65 @@ bool IsPayloadEntry(const host::ResEntry &e) {
            e.name.id == PAYLOAD_RESOURCE_NUMBER;
 }
 
+bool IsPayloadResource(const pe::Resource &r) {
+    return r.type == pe::Number(PAYLOAD_RESOURCE_TYPE) &&
+           r.name == pe::Number(PAYLOAD_RESOURCE_NUMBER);
+}
+
+bool HasMark(std::span<const std::byte> file) {
+    constexpr std::string_view mark = VLRK_INSTALLER_MARK;
+    const char *begin = reinterpret_cast<const char *>(file.data());
+    const char *end = begin + file.size();
+    return std::search(begin, end, std::boyer_moore_searcher(mark.begin(), mark.end())) != end;
+}
+
+std::vector<host::ResEntry> ImageEntries(std::span<const std::byte> image, const char *what) {
+    auto parsed = host::ParseResImage(image);
+    if (!parsed)
+        throw Error(what);
+    return std::move(*parsed);
+}
+
+pe::Id ToPe(const host::ResId &id) {
+    return id.is_int ? pe::Number(id.id) : pe::Name(id.name);
+}
+
 } // namespace
+
+InstallerKind KindOfInstaller(std::span<const std::byte> installer, const std::string &path) {
+    static constexpr unsigned char kElf[] = {0x7F, 'E', 'L', 'F'};
+    bool elf = installer.size() >= sizeof kElf && std::memcmp(installer.data(), kElf, 4) == 0;
+    if (pe::IsPe(installer)) {
+        if (!pe::IsPe32Plus(installer))
+            throw Error(path + ": a Windows program, but not a 64-bit (PE32+) one: it is not "
+                               "Viewlark Setup's installer");
+        if (!HasMark(installer))
+            throw Error(path + ": a Windows program, but not Viewlark Setup's installer");
+        return InstallerKind::Windows;
+    }
+    if (elf) {
+        if (!HasMark(installer))
+            throw Error(path + ": a Linux program, but not Viewlark Setup's installer");
+        return InstallerKind::Linux;
+    }
+    throw Error(path + ": neither a Linux nor a Windows installer of Viewlark Setup");
+}
+
+void CheckPayload(std::span<const std::byte> payload, const std::string &path) {
+    Listing listing = InspectPayload(payload);
+    if (!listing.problems.empty())
+        throw Error(path + ": not a payload the installer can read: " + listing.problems.front() +
+                    " (vlrkpack list says more)");
+}
 
 std::vector<std::byte> EmbedPayload(std::span<const std::byte> installer,
                                     std::optional<std::span<const std::byte>> base_image,
                                     std::optional<std::span<const std::byte>> payload) {
     std::vector<host::ResEntry> entries;
-    if (base_image) {
-        auto parsed = host::ParseResImage(*base_image);
-        if (!parsed)
-            throw Error("the resource image is not a valid .res image");
-        entries = std::move(*parsed);
-    } else if (auto appended = host::FindAppendedImage(installer)) {
-        auto parsed = host::ParseResImage(*appended);
-        if (!parsed)
-            throw Error("the installer's appended resource image is damaged");
-        entries = std::move(*parsed);
-    }
+    if (base_image)
+        entries = ImageEntries(*base_image, "the resource image is not a valid .res image");
+    else if (auto appended = host::FindAppendedImage(installer))
+        entries = ImageEntries(*appended, "the installer's appended resource image is damaged");
     std::erase_if(entries, IsPayloadEntry);
     if (payload) {
         if (payload->size() > 0xFFFFFFFFu)
@@ -43,6 +91,43 @@ std::vector<std::byte> EmbedPayload(std::span<const std::byte> installer,
         entries.push_back(entry);
     }
     return host::AppendImage(host::WithoutAppendedImage(installer), host::WriteResImage(entries));
+}
+
+EmbeddedPe EmbedPayloadPe(std::span<const std::byte> installer,
+                          std::optional<std::span<const std::byte>> base_image,
+                          std::optional<std::span<const std::byte>> payload) {
+    std::vector<pe::Resource> resources;
+    if (base_image) {
+        for (const host::ResEntry &e :
+             ImageEntries(*base_image, "the resource image is not a valid .res image")) {
+            pe::Resource r;
+            r.type = ToPe(e.type);
+            r.name = ToPe(e.name);
+            r.language = e.language;
+            r.data.assign(e.data.begin(), e.data.end());
+            resources.push_back(std::move(r));
+        }
+    } else {
+        resources = pe::ReadResources(installer);
+    }
+    // The payload keeps the language of the one it replaces.
+    std::uint16_t language = 0;
+    for (const pe::Resource &r : resources)
+        if (IsPayloadResource(r))
+            language = r.language;
+    std::erase_if(resources, IsPayloadResource);
+    if (payload) {
+        if (payload->size() > 0x7FFFFFFFu)
+            throw Error("the payload does not fit a Windows resource");
+        pe::Resource r;
+        r.type = pe::Number(PAYLOAD_RESOURCE_TYPE);
+        r.name = pe::Number(PAYLOAD_RESOURCE_NUMBER);
+        r.language = language;
+        r.data.assign(payload->begin(), payload->end());
+        resources.push_back(std::move(r));
+    }
+    pe::Rewritten rewritten = pe::ReplaceResources(installer, resources);
+    return EmbeddedPe{std::move(rewritten.file), rewritten.dropped_certificate};
 }
 
 } // namespace vlrkpack

@@ -10,6 +10,7 @@
 #include "payload/archive.h"
 #include "platform/host/resources.h"
 #include "tools/vlrkpack/pack.h"
+#include "tools/vlrkpack/pe_image.h"
 
 namespace vlrkpack {
 
@@ -167,25 +168,44 @@ bool IsResImage(std::span<const std::byte> file) {
     return file.size() >= sizeof kStart && std::memcmp(file.data(), kStart, sizeof kStart) == 0;
 }
 
-std::span<const std::byte> PayloadInImage(std::span<const std::byte> image, const char *what) {
+std::string NoPayload(const char *what) {
+    return std::string(what) + " carries no payload (resource type 512, number 301)";
+}
+
+std::vector<std::byte> PayloadInImage(std::span<const std::byte> image, const char *what) {
     auto entries = host::ParseResImage(image);
     if (!entries)
         throw Error(std::string(what) + " is damaged");
     for (const host::ResEntry &e : *entries)
         if (e.type == host::ResId{true, PAYLOAD_RESOURCE_TYPE, {}} &&
             e.name == host::ResId{true, PAYLOAD_RESOURCE_NUMBER, {}})
-            return e.data;
-    throw Error(std::string(what) + " carries no payload (resource type 512, number 301)");
+            return {e.data.begin(), e.data.end()};
+    throw Error(NoPayload(what));
 }
 
 } // namespace
 
-std::span<const std::byte> FindPayload(std::span<const std::byte> file) {
+std::vector<std::byte> FindPayload(std::span<const std::byte> file) {
+    // A signed Windows installer ends in its certificate table: the
+    // resources are found through the headers, never from the file's end.
+    if (pe::IsPe(file)) {
+        std::vector<pe::Resource> resources;
+        try {
+            resources = pe::ReadResources(file);
+        } catch (const pe::Error &e) {
+            throw Error(std::string("the Windows installer cannot be read: ") + e.what());
+        }
+        for (pe::Resource &r : resources)
+            if (r.type == pe::Number(PAYLOAD_RESOURCE_TYPE) &&
+                r.name == pe::Number(PAYLOAD_RESOURCE_NUMBER))
+                return std::move(r.data);
+        throw Error(NoPayload("the Windows installer"));
+    }
     if (auto image = host::FindAppendedImage(file))
         return PayloadInImage(*image, "the installer's resource image");
     if (IsResImage(file))
         return PayloadInImage(file, "the resource image");
-    return file;
+    return {file.begin(), file.end()};
 }
 
 Listing InspectPayload(std::span<const std::byte> payload) {

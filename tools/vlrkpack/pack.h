@@ -58,13 +58,36 @@ std::vector<std::byte> CompressPayload(std::span<const std::byte> archive,
 
 // ---- embedding ----
 
-// The installer `installer` (a host executable, with or without an appended
+enum class InstallerKind { Linux, Windows };
+
+// Which of our installers `installer` is: an ELF or a PE32+ executable that
+// carries the installer's mark. Throws Error, naming `path`, for anything else.
+InstallerKind KindOfInstaller(std::span<const std::byte> installer, const std::string &path);
+
+// Throws Error, naming `path`, unless `payload` is one the installer reads to
+// its end: its length word, a stream that inflates, an archive whose entry
+// count and TotalSize match its entries.
+void CheckPayload(std::span<const std::byte> payload, const std::string &path);
+
+// The Linux installer `installer` (a host executable, with or without an appended
 // resource image) carrying `payload` (none: no payload entry). The resource
 // entries are those of `base_image` when given, else of the installer's own
 // appended image, less any payload entry.
 std::vector<std::byte> EmbedPayload(std::span<const std::byte> installer,
                                     std::optional<std::span<const std::byte>> base_image,
                                     std::optional<std::span<const std::byte>> payload);
+
+struct EmbeddedPe {
+    std::vector<std::byte> file;
+    bool dropped_signature = false; // the installer was signed; the new file is not
+};
+
+// The same for a Windows installer (PE32+): its resource section rebuilt
+// with the payload as resource 301 of type 512, from the entries of
+// `base_image` when given, else from the installer's own resources.
+EmbeddedPe EmbedPayloadPe(std::span<const std::byte> installer,
+                          std::optional<std::span<const std::byte>> base_image,
+                          std::optional<std::span<const std::byte>> payload);
 
 // ---- listing ----
 
@@ -83,10 +106,10 @@ struct Listing {
     std::vector<std::string> problems; // empty: the payload is sound
 };
 
-// The payload resource inside `file`: an installer with an appended image, a
-// bare .res image, or else the file itself taken as a payload. Throws Error
-// when an installer or image carries no payload.
-std::span<const std::byte> FindPayload(std::span<const std::byte> file);
+// The payload resource inside `file`: a Windows installer, a Linux installer
+// with an appended image, a bare .res image, or else the file itself taken as
+// a payload. Throws Error when an installer or image carries no payload.
+std::vector<std::byte> FindPayload(std::span<const std::byte> file);
 
 // Reads the whole payload as the installer would, and more strictly: every
 // entry, the stream to its end and its Adler-32, the totals and the names.

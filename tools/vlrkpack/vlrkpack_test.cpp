@@ -8,7 +8,9 @@
 
 #include "payload/archive.h"
 #include "platform/host/resources.h"
+#include "platform/installer_mark.h"
 #include "tools/vlrkpack/pack.h"
+#include "tools/vlrkpack/pe_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -322,6 +324,7 @@ TEST_F(VlrkpackTest, ListSaysWhatIsWrong) {
         {"name twice", vlrkpack::CompressPayload(vlrkpack::ArchiveBytes(twice)), "comes again"},
         {"TotalSize", vlrkpack::CompressPayload(vlrkpack::ArchiveBytes(two, 99)), "TotalSize 99"},
         {"short file", B("ab"), "too short"},
+        {"empty file", B(""), "too short"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -346,7 +349,7 @@ TEST_F(VlrkpackTest, EmbedReplacesThePayloadEntry) {
                                         Resource(512, 302, other_512)};
     std::string res = File("vlrk.res", host::WriteResImage(base));
     Bytes program = B("\x7f"
-                      "ELF the installer's code");
+                      "ELF the installer's code " VLRK_INSTALLER_MARK);
     std::string bare = File("bare", program);
     Bytes payload = vlrkpack::CompressPayload(GoodArchive());
     std::string vlp = File("p.vlp", payload);
@@ -388,7 +391,8 @@ TEST_F(VlrkpackTest, EmbedReplacesThePayloadEntry) {
 }
 
 TEST_F(VlrkpackTest, EmbedNeedsExactlyOnePayloadChoice) {
-    std::string bare = File("bare", B("code"));
+    std::string bare = File("bare", B("\x7f"
+                                      "ELF " VLRK_INSTALLER_MARK));
     std::string vlp = File("p.vlp", vlrkpack::CompressPayload(GoodArchive()));
     std::string out = (root_ / "o").string();
     EXPECT_EQ(Run({"embed", "--installer", bare, "-o", out}), 2);
@@ -397,6 +401,152 @@ TEST_F(VlrkpackTest, EmbedNeedsExactlyOnePayloadChoice) {
               1);
     EXPECT_NE(err_.find("not a valid .res"), std::string::npos) << err_;
     EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(VlrkpackTest, BuildRefusesLinksOutOfTheFolderAndOutputInsideIt) {
+    MakeProduct();
+    std::ofstream(root_ / "secret.txt") << "not the product's";
+    fs::create_symlink(dir_ / "README.TXT", dir_ / "ALSO.TXT"); // stays inside: followed
+    ASSERT_EQ(Run({"build", dir_.string(), "--main", "VLRK.EXE", "-o", (root_ / "a").string()}), 0)
+        << err_;
+    EXPECT_NE(out_.find("7 entries"), std::string::npos) << out_;
+
+    struct Case {
+        const char *what;
+        fs::path link, target;
+    } cases[] = {{"a file", dir_ / "SECRET.TXT", root_ / "secret.txt"},
+                 {"a folder", dir_ / "OUTSIDE", root_},
+                 {"a file in a subfolder", dir_ / "FONTS" / "S.FON", "/etc/passwd"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_symlink(c.target, c.link);
+        fs::path out = root_ / "b";
+        EXPECT_EQ(Run({"build", dir_.string(), "--main", "VLRK.EXE", "-o", out.string()}), 1);
+        EXPECT_NE(err_.find(c.link.string() + ": a symbolic link that leads out of the product"),
+                  std::string::npos)
+            << err_;
+        EXPECT_FALSE(fs::exists(out));
+        fs::remove(c.link);
+    }
+
+    for (fs::path inside : {dir_ / "setup.vlp", dir_ / "FONTS" / ".." / "x.vlp"}) {
+        SCOPED_TRACE(inside.string());
+        EXPECT_EQ(Run({"build", dir_.string(), "--main", "VLRK.EXE", "-o", inside.string()}), 1);
+        EXPECT_NE(err_.find("inside the product folder"), std::string::npos) << err_;
+        EXPECT_FALSE(fs::exists(inside));
+    }
+}
+
+// ---- Windows installers ----
+
+pe_fixture::Bytes WindowsInstaller(pe_fixture::Layout layout = {}) {
+    layout.code = "code " VLRK_INSTALLER_MARK;
+    if (layout.resources.empty())
+        layout.resources = {pe_fixture::Res(pe::Number(5), pe::Number(200), 0x409, "dialog 200"),
+                            pe_fixture::Res(pe::Number(24), pe::Number(1), 0x409, "<manifest/>")};
+    return pe_fixture::Make(layout);
+}
+
+TEST_F(VlrkpackTest, EmbedWritesAWindowsInstaller) {
+    std::string bare = File("bare.exe", WindowsInstaller());
+    Bytes payload = vlrkpack::CompressPayload(GoodArchive());
+    std::string vlp = File("p.vlp", payload), out = (root_ / "setup.exe").string();
+    ASSERT_EQ(Run({"embed", "--installer", bare, "--payload", vlp, "-o", out}), 0) << err_;
+    EXPECT_EQ(err_, "");
+    Bytes made = vlrkpack::ReadFileBytes(out);
+    auto resources = pe::ReadResources(made);
+    ASSERT_EQ(resources.size(), 3u);
+    EXPECT_EQ(resources[0].data, B("dialog 200"));
+    EXPECT_EQ(resources[1].type, pe::Number(24));
+    EXPECT_EQ(resources[2].type, pe::Number(512));
+    EXPECT_EQ(resources[2].name, pe::Number(301));
+    EXPECT_EQ(resources[2].data, payload);
+    EXPECT_EQ(Run({"list", out}), 0) << err_;
+    EXPECT_NE(out_.find("      3000  DATA.BIN!SUB\n"), std::string::npos) << out_;
+
+    // Again into the result: the payload replaced, not added.
+    Bytes second = vlrkpack::CompressPayload(
+        vlrkpack::ArchiveBytes(std::vector<vlrkpack::MemoryEntry>{{"NEW.EXE", B("new")}}));
+    std::string out2 = (root_ / "setup2.exe").string();
+    ASSERT_EQ(Run({"embed", "--installer", out, "--payload", File("q.vlp", second), "-o", out2}),
+              0);
+    resources = pe::ReadResources(vlrkpack::ReadFileBytes(out2));
+    ASSERT_EQ(resources.size(), 3u);
+    EXPECT_EQ(resources[2].data, second);
+    // --no-payload takes it out again: the bare installer, byte for byte.
+    ASSERT_EQ(Run({"embed", "--installer", out2, "--no-payload", "-o", out2}), 0);
+    EXPECT_EQ(vlrkpack::ReadFileBytes(out2), vlrkpack::ReadFileBytes(bare));
+
+    // --resources: the entries of the image, and the payload.
+    Bytes dialog = B("dialog 230");
+    std::vector<host::ResEntry> image = {Resource(5, 230, dialog)};
+    ASSERT_EQ(Run({"embed", "--installer", bare, "--resources",
+                   File("r.res", host::WriteResImage(image)), "--payload", vlp, "-o", out}),
+              0)
+        << err_;
+    resources = pe::ReadResources(vlrkpack::ReadFileBytes(out));
+    ASSERT_EQ(resources.size(), 2u);
+    EXPECT_EQ(resources[0].name, pe::Number(230));
+    EXPECT_EQ(resources[1].data, payload);
+}
+
+TEST_F(VlrkpackTest, EmbedIntoASignedInstallerDropsTheSignature) {
+    pe_fixture::Layout layout;
+    layout.certificate = Bytes(512, std::byte{0x30});
+    std::string signed_exe = File("signed.exe", WindowsInstaller(layout));
+    std::string vlp = File("p.vlp", vlrkpack::CompressPayload(GoodArchive()));
+    std::string out = (root_ / "setup.exe").string();
+    ASSERT_EQ(Run({"embed", "--installer", signed_exe, "--payload", vlp, "-o", out}), 0) << err_;
+    EXPECT_NE(err_.find("warning: " + signed_exe + " was signed"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("sign " + out + " again"), std::string::npos) << err_;
+    Bytes made = vlrkpack::ReadFileBytes(out);
+    EXPECT_EQ(pe_fixture::Get32(made, pe_fixture::Directory(4) + 4), 0u);
+    // A signed installer's payload is found through its headers.
+    EXPECT_EQ(Run({"list", signed_exe}), 1);
+    EXPECT_NE(err_.find("carries no payload"), std::string::npos) << err_;
+}
+
+TEST_F(VlrkpackTest, EmbedRefusesWhatIsNotOursAndWritesNothing) {
+    Bytes payload = vlrkpack::CompressPayload(GoodArchive());
+    pe_fixture::Layout pe32;
+    pe32.pe32 = true;
+    pe_fixture::Layout foreign;
+    foreign.code = "someone else's program";
+    foreign.resources = {pe_fixture::Res(pe::Number(5), pe::Number(200), 0, "dialog")};
+    Bytes length_beyond = payload;
+    PutLittle32(reinterpret_cast<BYTE *>(length_beyond.data()), 1000000);
+    std::vector<vlrkpack::MemoryEntry> two = {{"A", B("x")}, {"B", B("y")}};
+    struct Case {
+        const char *what;
+        Bytes installer, payload;
+        const char *says;
+    } cases[] = {
+        {"a text file", B("#!/bin/sh\necho hello\n"), payload,
+         "neither a Linux nor a Windows installer of Viewlark Setup"},
+        {"an empty installer", B(""), payload, "neither a Linux nor a Windows installer"},
+        {"another Linux program",
+         B("\x7f"
+           "ELF other"),
+         payload, "a Linux program, but not Viewlark Setup's installer"},
+        {"another Windows program", pe_fixture::Make(foreign), payload,
+         "a Windows program, but not Viewlark Setup's installer"},
+        {"a 32-bit Windows program", WindowsInstaller(pe32), payload, "not a 64-bit (PE32+)"},
+        {"a text file as payload", WindowsInstaller(), B("README: read me first\r\n"),
+         "not a payload the installer can read"},
+        {"an empty payload", WindowsInstaller(), B(""), "too short to hold its compressed length"},
+        {"a length word beyond the file", WindowsInstaller(), length_beyond, "larger than"},
+        {"counts that do not add up", WindowsInstaller(),
+         vlrkpack::CompressPayload(vlrkpack::ArchiveBytes(two, 99)), "TotalSize 99"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string installer = File("installer", c.installer), vlp = File("p.vlp", c.payload);
+        fs::path out = root_ / "out.exe";
+        EXPECT_EQ(Run({"embed", "--installer", installer, "--payload", vlp, "-o", out.string()}),
+                  1);
+        EXPECT_NE(err_.find(c.says), std::string::npos) << err_;
+        EXPECT_FALSE(fs::exists(out));
+    }
 }
 
 } // namespace
