@@ -3,7 +3,8 @@
 # types a destination (a refused one first, then corrects it with the
 # editing keys), reads and agrees, unticks two formats, installs and
 # declines to run the product. Each dialog's screen is kept under
-# artifacts/terminal/ and compared with the dialog's template; the files,
+# artifacts/terminal/ and compared with the dialog's template, its text and
+# its colours; the files,
 # the registration database and the Program Manager group are checked.
 source "$(dirname "$0")/lib/common.bash"
 if ! command -v tmux >/dev/null; then
@@ -36,6 +37,7 @@ wait_for "Welcome to the Viewlark (VLRK) installation!"
 keep 200-path
 check_template 200 "$ARTIFACTS/200-path.txt" caption="VLRK Install - Windows" \
   "replaced=102=The Viewlark files will occupy" default_id=1
+check_colours 200 "$ARTIFACTS/200-path.ansi"
 grep -qF '|   C:\VLRK ' "$ARTIFACTS/200-path.txt" || fail "the field does not show C:\\VLRK"
 tail -n 1 "$ARTIFACTS/200-path.txt" | grep -q '^ Tab/Shift+Tab move  Space press' ||
   fail "no help line"
@@ -71,6 +73,7 @@ wait_for "Viewlark License Agreement"
 wait_for "VIEWLARK SOFTWARE LICENSE AGREEMENT"
 keep 210-agreement
 check_template 210 "$ARTIFACTS/210-agreement.txt" default_id=1
+check_colours 210 "$ARTIFACTS/210-agreement.ansi"
 thumb_before=$(grep -n '#|' "$ARTIFACTS/210-agreement.txt" | head -1 | cut -d: -f1)
 keys PageDown PageDown
 wait_gone "VIEWLARK SOFTWARE LICENSE AGREEMENT"
@@ -86,12 +89,26 @@ grep -q "This terminal is 60 x 20 characters; the" "$ARTIFACTS/too-small.txt" ||
   fail "the notice does not give the terminal's size"
 t resize-window -t vlrk -x "$COLS" -y "$ROWS"
 wait_screen "$ARTIFACTS/210-agreement-page-down.txt" # the same screen, all of it drawn again
+
+# At the end of the text the thumb is at the bottom of its track, above the down arrow.
+for _ in 1 2 3 4 5 6 7 8 9 10; do keys PageDown; done
+thumb_at_bottom() { awk '/#\|/ { t = NR } /v\|/ { a = NR } END { exit !(t && t + 1 == a) }' "$1"; }
+for ((i = 0; i < 50; i++)); do
+  screen_text > "$WORK/screen"
+  thumb_at_bottom "$WORK/screen" && break
+  sleep 0.1
+done
+keep 210-agreement-end
+thumb_at_bottom "$ARTIFACTS/210-agreement-end.txt" ||
+  { cat "$ARTIFACTS/210-agreement-end.txt" >&2; fail "the thumb is not at the bottom at the end of the text"; }
+grep -qF "choosing Viewlark." "$ARTIFACTS/210-agreement-end.txt" || fail "the end of the text is not shown"
 keys Enter # ``I Agree'', the default
 
 # The checklist: everything ticked, Skip the default; two formats unticked.
 wait_for "File Association Checklist"
 keep 240-checklist
 check_template 240 "$ARTIFACTS/240-checklist.txt" default_id=113
+check_colours 240 "$ARTIFACTS/240-checklist.ansi"
 [ "$(grep -o '\[x\]\.[A-Z]*' "$ARTIFACTS/240-checklist.txt" | wc -l)" -eq 10 ] ||
   fail "not all ten formats are ticked"
 keys Tab Tab Space Tab Space # Skip, Exit, .GIF (unticked), .JPG (unticked)
@@ -105,6 +122,7 @@ keys Enter
 wait_for "Viewlark has been successfully installed."
 keep 230-completion
 check_template 230 "$ARTIFACTS/230-completion.txt" default_id=1
+check_colours 230 "$ARTIFACTS/230-completion.ansi"
 keys Tab Enter # "Exit Installation"
 wait_status
 [ "$STATUS" -eq 0 ] || fail "exit status $STATUS"

@@ -40,6 +40,7 @@ for ((i = 0; i < 1500; i++)); do
 done
 [ -n "$percent" ] || fail "the bar never showed the copy's progress"
 check_template 220 "$ARTIFACTS/220-progress.txt" "replaced=101=$percent%"
+check_colours 220 "$ARTIFACTS/220-progress.ansi" 101 # the bar paints itself white
 mark_inverted "$ARTIFACTS/220-progress.ansi" > "$ARTIFACTS/220-progress.marked.txt"
 # The done part: (80 units x share) of the bar's 20 cells, the digits inside it not blocks.
 bar=$(grep -E "[0-9]+%" "$ARTIFACTS/220-progress.marked.txt" | head -1)

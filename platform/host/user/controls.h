@@ -52,6 +52,10 @@ std::size_t EditCaretLine(const Window &edit, const std::vector<EditLine> &lines
 bool EditKey(Window &edit, Key key);
 // The caret to the character shown at cell (column, row) of the edit's canvas.
 void EditPlaceCaret(Window &edit, int column, int row);
+// The row of a multi-line edit's scroll bar that holds its thumb: the
+// track runs from below the up arrow to above the down arrow, and the thumb
+// is at its end when the view shows the last of `line_count` lines.
+int ScrollThumbRow(const Window &edit, int line_count);
 // Scrolls a multi-line edit's view by `lines`, the caret staying where it is.
 void EditScrollLines(Window &edit, std::int32_t lines);
 

@@ -222,6 +222,17 @@ void EditPlaceCaret(Window &edit, int column, int row) {
     SetCaret(edit, OffsetAt(edit.text, lines[index], column + edit.first_column));
 }
 
+int ScrollThumbRow(const Window &edit, int line_count) {
+    int rows = edit.canvas.rows;
+    if (rows < 3)
+        return 0;
+    int last_first = std::max(0, line_count - rows); // the view of the last line
+    if (last_first == 0)
+        return 1;
+    int first = std::clamp(edit.first_line, 0, last_first); // EM_LINESCROLL may go further
+    return 1 + first * (rows - 3) / last_first;
+}
+
 void EditScrollLines(Window &edit, std::int32_t lines) {
     if (!IsMultiLine(edit))
         return;

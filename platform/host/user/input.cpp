@@ -207,8 +207,7 @@ void User::click_at(Window &dialog, std::int16_t x, std::int16_t y) {
         if (row == 0 || row == rows - 1) {
             EditScrollLines(*c, row == 0 ? -1 : 1);
         } else {
-            auto count = static_cast<int>(LayoutEdit(*c).size());
-            int thumb = count > 1 ? 1 + (c->first_line * (rows - 3)) / (count - 1) : 1;
+            int thumb = ScrollThumbRow(*c, static_cast<int>(LayoutEdit(*c).size()));
             if (row != thumb)
                 EditScrollLines(*c, (row < thumb ? -1 : 1) * std::max(1, rows - 1));
         }

@@ -230,7 +230,14 @@ class PagingTest : public PlayerTest {
 
 TEST_F(PagingTest, PageKeysMoveTheViewAndTheCaretAPage) {
     std::vector<std::pair<int, int>> seen;
-    auto look = [&] { seen.push_back(View()); };
+    std::vector<int> thumbs; // the scroll bar's thumb: rows 1 to 3 between the arrows
+    auto look = [&] {
+        seen.push_back(View());
+        const host::Canvas &c = Control(101).canvas;
+        for (int row = 0; row < c.rows; ++row)
+            if (c.at(c.columns - 1, row)->glyph == host::Glyph::Block)
+                thumbs.push_back(row);
+    };
     for (Key k :
          {Key::PageDown, Key::PageDown, Key::PageDown, Key::PageDown, Key::PageDown, Key::PageUp})
         Do(look, KeyPress(k));
@@ -239,6 +246,8 @@ TEST_F(PagingTest, PageKeysMoveTheViewAndTheCaretAPage) {
     // A page keeps one line of the last view; the view stops where the last line is at the bottom.
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{
                         {0, 0}, {4, 4}, {8, 8}, {12, 12}, {15, 16}, {15, 19}, {11, 15}}));
+    // At the top of its track only at the first line, at the bottom with the last line shown.
+    EXPECT_EQ(thumbs, (std::vector<int>{1, 1, 2, 2, 3, 3, 2}));
 }
 
 TEST_F(PagingTest, TheMouseClicksButtonsPlacesTheCaretAndScrolls) {

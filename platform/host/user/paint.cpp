@@ -19,6 +19,13 @@ RECT Whole(const Window &w) {
     return RECT{0, 0, w.cx, w.cy};
 }
 
+// Every cell of a canvas, a dialog's included where its texts widened it
+// past its template.
+RECT AllCells(const Canvas &c) {
+    return RECT{0, 0, static_cast<std::int16_t>(c.columns * kCellWidth),
+                static_cast<std::int16_t>(c.rows * kCellHeight)};
+}
+
 void MarkFocus(Canvas &c, int column, int row, int count) {
     for (int i = 0; i < count; ++i)
         if (Cell *cell = c.at(column + i, row))
@@ -71,9 +78,7 @@ void RenderScrollBar(Window &w, int count) {
         PutGlyph(c, x, row, Glyph::Shade, '|', kBlack, kButtonFace);
     if (c.rows < 3)
         return;
-    int span = c.rows - 2;
-    int thumb = count > 1 ? 1 + (w.first_line * (span - 1)) / (count - 1) : 1;
-    PutGlyph(c, x, std::clamp(thumb, 1, c.rows - 2), Glyph::Block, '#', kBlack, kButtonFace);
+    PutGlyph(c, x, ScrollThumbRow(w, count), Glyph::Block, '#', kBlack, kButtonFace);
     PutGlyph(c, x, 0, Glyph::ArrowUp, '^', kBlack, kButtonFace);
     PutGlyph(c, x, c.rows - 1, Glyph::ArrowDown, 'v', kBlack, kButtonFace);
 }
@@ -210,7 +215,7 @@ void Render(const User &user, Window &w) {
     bool focused = dialog && dialog->focus == w.handle;
     switch (w.kind) {
     case ControlKind::Dialog:
-        FillOn(w.canvas, Whole(w), w.background);
+        FillOn(w.canvas, AllCells(w.canvas), w.background);
         RenderBorders(user, w);
         break;
     case ControlKind::Static:
@@ -307,8 +312,9 @@ void User::fit_to_text(Window &dialog) {
             for (int column = extent; column < c->canvas.columns; ++column)
                 if (c->canvas.at(column, row)->ch != ' ')
                     extent = column + 1;
+        // One blank between the last character and the frame.
         if (extent > 0)
-            columns = std::max(columns, CellOriginOf(*c).left + extent);
+            columns = std::max(columns, CellOriginOf(*c).left + extent + 1);
     }
     if (columns != dialog.canvas.columns) {
         dialog.canvas.resize_cells(columns, dialog.canvas.rows);

@@ -189,24 +189,38 @@ TEST_F(PlayerTest, TooSmallAScreenGetsANoticeAndNoClicks) {
     EXPECT_EQ(Run(900), IDCANCEL);
 }
 
-TEST_F(PlayerTest, AWindowWidensToTheTextsItShows) {
+TEST_F(PlayerTest, AWindowWidensToTheTextsItShowsInItsOwnColour) {
     // Templates count on the dialog font's narrow letters: at one cell a
-    // character their lines run on past the dialog, which then grows.
+    // character their lines run on past the dialog, which then grows and
+    // keeps a blank before its frame. The cells it grew by take the colour
+    // the dialog asked for, like the rest of it.
     const std::string line(40, 'w');
     LoadDialogs({{900, Template("Wide",
                                 {Item{kStatic, kChild | kGroup, 102, line, 10, 10, 400, 15},
                                  Item{kButton, kChild | kTabStop | 1, 1, "OK", 10, 30, 40, 14}},
                                 kDialogStyle, 100, 50)}});
     Recorded().handle = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
+        if (message == WM_CTLCOLOR && HIWORD(lParam) != CTLCOLOR_BTN) {
+            SetBkColor(wParam, RGB(192, 192, 192));
+            return static_cast<BOOL>(GetStockObject(LTGRAY_BRUSH));
+        }
         return message == WM_INITDIALOG || EndOnClick(dialog, message, wParam, lParam);
     };
     Do(
         [&] {
-            EXPECT_EQ(Top().canvas.columns, 3 + 40);
+            EXPECT_EQ(Top().canvas.columns, 3 + 40 + 1);
             host::Screen s = host::ComposeScreen(user(), 80, 20, kHelp);
             const host::PlacedWindow &p = s.placed[0];
-            EXPECT_EQ(p.columns, 45);
-            EXPECT_EQ(s.row_text(p.client_top + 1).substr(p.client_left + 3, 41), line + "|");
+            EXPECT_EQ(p.columns, 46);
+            EXPECT_EQ(s.row_text(p.client_top + 1).substr(p.client_left + 3, 42), line + " |");
+            std::string white;
+            for (int row = p.client_top; row < p.client_top + p.rows - 2; ++row)
+                for (int column = p.client_left; column < p.client_left + p.columns - 2; ++column)
+                    if (s.at(column, row)->background != RGB(192, 192, 192))
+                        white += " (" + std::to_string(column - p.client_left) + "," +
+                                 std::to_string(row - p.client_top) + ")";
+            // The button's face is grey too; nothing else in the client area asked for white.
+            EXPECT_EQ(white, "");
             SetDlgItemText(Top().handle, 102, "short");
         },
         KeyPress(Key::Tab));

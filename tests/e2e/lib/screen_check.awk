@@ -4,7 +4,8 @@
 #
 # The rules the screen must follow: the frame is centred on a cols x rows
 # screen whose last row is the help line; the client area is as high as
-# the template and as wide, or as wide as its texts need; a control at
+# the template and as wide, or as wide as its texts need with a blank
+# before the frame; a control at
 # (x, y) starts at client cell ((x + 2) / 4, (y + 4) / 8) and covers
 # (cx + 1) / 4 x (cy + 3) / 8 cells; a left-aligned text starts at its cell,
 # a centred one lies inside its cells, a button's label is inside it with
@@ -82,11 +83,11 @@ END {
         region = substr(screen[row0], col0 + 1, last_col - col0 + 1)
         where = "\"" text "\" (control " id " at " x "," y ")"
         if (kind == "LTEXT") {
-            if (!prefix_only) needed = max(needed, int((x + 2) / 4) + length(text))
+            if (!prefix_only) needed = max(needed, int((x + 2) / 4) + length(text) + 1)
             if (substr(screen[row0], col0 + 1, length(text)) != text)
                 differ(where " is not at row " row0 ", column " col0 ": \"" region "\"")
-            else if (col0 + length(text) - 1 > client_right)
-                differ(where " runs past the frame")
+            else if (col0 + length(text) - 1 >= client_right)
+                differ(where " runs into the frame")
         } else if (kind == "CTEXT") {
             found = 0
             for (row = row0; row <= last_row; row++)

@@ -155,3 +155,14 @@ mark_inverted() {
     }
     print $out;' "$1"
 }
+
+# check_colours DIALOG CAPTURE.ansi [IDS]: the dialog's client area in the
+# colours it asked for: grey wherever no control lies, white only in its
+# fields and in the controls IDS (comma-separated) that paint themselves white.
+check_colours() {
+  local dialog=$1 capture=$2 ids=${3:-}
+  awk -v n="$dialog" -f "$LIB/rc_dialog.awk" "$VLRK_SOURCE_DIR/resources/vlrk.rc" > "$WORK/template"
+  local differences
+  differences=$(perl -CSD "$LIB/colour_check.pl" ${ids:+"-white=$ids"} "$WORK/template" "$capture") ||
+    fail "the colours of dialog $dialog in $capture: $(printf '%s\n' "$differences" | head -n 12)"
+}

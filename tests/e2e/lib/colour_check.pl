@@ -1,0 +1,117 @@
+# colour_check.pl -- the colours of a terminal capture (tmux capture-pane -e)
+# against a dialog's template (the lines rc_dialog.awk prints). One line is
+# printed for every cell that differs, nothing when the colours are right.
+#
+# The rules: every cell of the dialog's client area that no control covers
+# has the dialog's grey background (the colour its WM_CTLCOLOR asks for);
+# no cell of a control is bright white unless the control is a field (an
+# EDITTEXT) or is named in -white=ID,ID (a control that paints itself
+# white, like the copy's progress bar). The dialog is the first window
+# frame on the screen; a control at (x, y) covers the client cells
+# ((x + 2) / 4, (y + 4) / 8) on, (cx + 1) / 4 x (cy + 3) / 8 of them.
+#
+# Usage: perl -CSD colour_check.pl [-white=ID,...] CONTROLS CAPTURE.ansi
+use strict;
+use warnings;
+
+my %white_ok;
+if (@ARGV && $ARGV[0] =~ /^-white=(.*)$/) {
+    $white_ok{$_} = 1 for split /,/, $1;
+    shift @ARGV;
+}
+my ($controls_file, $capture_file) = @ARGV;
+
+# The capture as rows of cells, each [character, background]: the
+# background as "grey", "white", "default" or the SGR colour number.
+my @rows;
+open my $capture, '<', $capture_file or die "$capture_file: $!";
+while (my $line = <$capture>) {
+    chomp $line;
+    my $background = 'default';
+    my @cells;
+    while ($line =~ /\G(?:\e\[([0-9;]*)m|(.))/gs) {
+        if (defined $1) {
+            my @p = split /;/, ($1 eq '' ? '0' : $1);
+            while (@p) {
+                my $code = shift @p;
+                if ($code == 0 || $code == 49) { $background = 'default' }
+                elsif ($code == 38) { splice @p, 0, ($p[0] // 0) == 5 ? 2 : 4 }
+                elsif ($code == 48) {
+                    my $kind = shift @p // 0;
+                    if ($kind == 5) { $background = 'c' . (shift @p // 0) }
+                    else { $background = 'rgb' . join ',', splice @p, 0, 3 }
+                }
+                elsif ($code >= 40 && $code <= 47) { $background = 'c' . ($code - 40) }
+                elsif ($code >= 100 && $code <= 107) { $background = 'c' . ($code - 92) }
+            }
+        } else {
+            push @cells, [$2, $background];
+        }
+    }
+    push @rows, \@cells;
+}
+close $capture;
+
+sub named {
+    my ($background) = @_;
+    return 'grey' if $background eq 'c7' || $background eq 'rgb192,192,192';
+    return 'white' if $background eq 'c15' || $background eq 'rgb255,255,255';
+    return $background;
+}
+sub cell { my ($column, $row) = @_; return $rows[$row][$column] // [' ', 'default'] }
+
+# The frame: the first title row with the system menu box.
+my ($top, $left, $right, $bottom);
+for my $row (0 .. $#rows) {
+    my $text = join '', map { $_->[0] } @{$rows[$row]};
+    my $at = index $text, "\x{250C}[-]";
+    next if $at < 0;
+    ($top, $left) = ($row, $at);
+    $right = rindex $text, "\x{2510}";
+    last;
+}
+defined $top or do { print "no window frame on the screen\n"; exit 1 };
+for my $row ($top + 1 .. $#rows) {
+    if (cell($left, $row)->[0] eq "\x{2514}") { $bottom = $row; last }
+}
+defined $bottom or do { print "no bottom edge of the frame\n"; exit 1 };
+my ($client_left, $client_top, $client_right, $client_bottom) = ($left + 1, $top + 1, $right - 1, $bottom - 1);
+
+# Each cell of the client area: the control that covers it (the last in
+# template order, as they are drawn), or none.
+my %owner;
+open my $controls, '<', $controls_file or die "$controls_file: $!";
+while (my $line = <$controls>) {
+    chomp $line;
+    my ($kind, $text, $id, $x, $y, $cx, $cy) = split /\t/, $line;
+    next if $kind eq 'size' || $kind eq 'caption';
+    my $column0 = $client_left + int(($x + 2) / 4);
+    my $row0 = $client_top + int(($y + 4) / 8);
+    my $may_be_white = $kind eq 'EDITTEXT' || $white_ok{$id} ? 1 : 0;
+    for my $row ($row0 .. $row0 + int(($cy + 3) / 8) - 1) {
+        for my $column ($column0 .. $column0 + int(($cx + 1) / 4) - 1) {
+            $owner{"$column,$row"} = "$kind $id:$may_be_white";
+        }
+    }
+}
+close $controls;
+
+my $bad = 0;
+for my $row ($client_top .. $client_bottom) {
+    for my $column ($client_left .. $client_right) {
+        my $colour = named(cell($column, $row)->[1]);
+        my $where = 'client cell (' . ($column - $client_left) . ',' . ($row - $client_top) . ')';
+        my $owner = $owner{"$column,$row"};
+        if (!defined $owner) {
+            next if $colour eq 'grey';
+            print "$where is $colour, not the dialog's grey\n";
+            $bad = 1;
+        } else {
+            my ($name, $may_be_white) = split /:/, $owner;
+            next if $may_be_white || $colour ne 'white';
+            print "$where of $name is white\n";
+            $bad = 1;
+        }
+    }
+}
+exit $bad;
