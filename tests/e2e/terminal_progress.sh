@@ -14,7 +14,7 @@ source "$(dirname "$0")/lib/terminal.bash"
 # Many small files: a copy long enough to watch, from a small payload.
 MANY="$WORK/many"
 cp -r "$PRODUCT" "$MANY"
-for i in $(seq 1 800); do printf 'page %d\r\n' "$i" > "$MANY/PAGE$i.TXT"; done
+for i in $(seq 1 2400); do printf 'page %d\r\n' "$i" > "$MANY/PAGE$i.TXT"; done
 "$VLRKPACK" build "$MANY" --main VLRK.EXE -o "$WORK/many.vlp" >/dev/null
 "$VLRKPACK" embed --installer "$VLRKSETUP" --payload "$WORK/many.vlp" -o "$WORK/setup" >/dev/null
 
@@ -26,15 +26,25 @@ click "I Agree"
 wait_for "File Association Checklist"
 click "Skip"
 
-# Watch the copy until the bar shows a share between 20 and 95 percent.
+# Watch the copy until the bar shows a share between 20 and 95 percent;
+# the installer is held still (SIGSTOP) while that screen is kept, so that
+# the capture is one drawing of the bar, not the copy running on under it.
+installer_pid=$(cat "$WORK/pid")
 percent=""
 for ((i = 0; i < 1500; i++)); do
-  keep 220-progress
-  if grep -q "Copying files..." "$ARTIFACTS/220-progress.txt"; then
-    shown=$(grep -oE '\| +[0-9]+% +\|' "$ARTIFACTS/220-progress.txt" | grep -oE '[0-9]+' || true)
-    [ -n "$shown" ] && [ "$shown" -ge 20 ] && [ "$shown" -le 95 ] && percent=$shown && break
+  screen_text > "$WORK/screen"
+  if grep -q "Copying files..." "$WORK/screen"; then
+    shown=$(grep -oE '\| +[0-9]+% +\|' "$WORK/screen" | grep -oE '[0-9]+' || true)
+    if [ -n "$shown" ] && [ "$shown" -ge 20 ] && [ "$shown" -le 95 ]; then
+      kill -STOP "$installer_pid"
+      settle
+      keep 220-progress
+      kill -CONT "$installer_pid"
+      percent=$(grep -oE '\| +[0-9]+% +\|' "$ARTIFACTS/220-progress.txt" | grep -oE '[0-9]+' || true)
+      break
+    fi
   fi
-  grep -q "Installation Complete" "$ARTIFACTS/220-progress.txt" && break
+  grep -q "Installation Complete" "$WORK/screen" && break
   [ -e "$WORK/status" ] && break
   sleep 0.02
 done

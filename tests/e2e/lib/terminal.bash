@@ -14,17 +14,23 @@ trap 't kill-server >/dev/null 2>&1 || true; rm -rf "$WORK"' EXIT
 trap 'echo "FAIL: ${BASH_SOURCE[0]}:$LINENO: $BASH_COMMAND" >&2' ERR
 
 # start_installer INSTALLER [ENV=VALUE...]: the installer in a fresh
-# COLS x ROWS terminal; its exit status lands in $WORK/status.
+# COLS x ROWS terminal; its process id lands in $WORK/pid, its exit status
+# in $WORK/status.
 start_installer() {
   local installer=$1; shift
   local term=tmux-256color
   infocmp "$term" >/dev/null 2>&1 || term=screen
-  rm -f "$WORK/status"
+  rm -f "$WORK/status" "$WORK/pid"
   {
     echo '#!/bin/sh'
-    printf 'env TERM=%q WIN16_PREFIX=%q WIN16_TRANSCRIPT=%q' "$term" "$WIN16_PREFIX" "$WORK/transcript"
+    printf 'echo $$ > %q\n' "$WORK/pid"
+    printf 'exec env TERM=%q WIN16_PREFIX=%q WIN16_TRANSCRIPT=%q' "$term" "$WIN16_PREFIX" "$WORK/transcript"
     for assignment in "$@"; do printf ' %q' "$assignment"; done
     printf ' %q\n' "$installer"
+  } > "$WORK/installer.sh"
+  {
+    echo '#!/bin/sh'
+    printf 'sh %q\n' "$WORK/installer.sh"
     printf 'echo $? > %q.part && mv %q.part %q\n' "$WORK/status" "$WORK/status" "$WORK/status"
   } > "$WORK/run.sh"
   t new-session -d -s vlrk -x "$COLS" -y "$ROWS" "sh $WORK/run.sh"
