@@ -30,11 +30,12 @@ click "Skip"
 # the installer is held still (SIGSTOP) while that screen is kept, so that
 # the capture is one drawing of the bar, not the copy running on under it.
 installer_pid=$(cat "$WORK/pid")
-percent=""
+percent="" seen=""
 for ((i = 0; i < 1500; i++)); do
   screen_text > "$WORK/screen"
   if grep -q "Copying files..." "$WORK/screen"; then
     shown=$(grep -oE '\| +[0-9]+% +\|' "$WORK/screen" | grep -oE '[0-9]+' || true)
+    seen+=" ${shown:-?}"
     if [ -n "$shown" ] && [ "$shown" -ge 20 ] && [ "$shown" -le 95 ]; then
       kill -STOP "$installer_pid"
       settle
@@ -48,7 +49,7 @@ for ((i = 0; i < 1500; i++)); do
   [ -e "$WORK/status" ] && break
   sleep 0.02
 done
-[ -n "$percent" ] || fail "the bar never showed the copy's progress"
+[ -n "$percent" ] || fail "the bar never showed the copy's progress (it showed:${seen:- nothing})"
 check_template 220 "$ARTIFACTS/220-progress.txt" "replaced=101=$percent%"
 check_colours 220 "$ARTIFACTS/220-progress.ansi" 101 # the bar paints itself white
 mark_inverted "$ARTIFACTS/220-progress.ansi" > "$ARTIFACTS/220-progress.marked.txt"

@@ -235,6 +235,10 @@ bool TerminalFrontEnd::open() {
     intrflush(stdscr, FALSE);
     meta(stdscr, TRUE);
     set_escdelay(25);
+    // ncurses holds back an update while input waits to be read; the copy
+    // reads none while it draws its bar (a mouse button's release may still
+    // be waiting), and what it draws must reach the screen all the same.
+    typeahead(-1);
     // Shift+Tab and Alt+F4 as xterm-like terminals send them, whatever terminfo says.
     define_key("\033[Z", KEY_BTAB);
     define_key("\033[1;3S", KEY_F(52));

@@ -105,9 +105,10 @@ wait_status() {
 keys() { t send-keys -t vlrk "$@"; }
 type_text() { t send-keys -t vlrk -l -- "$1"; }
 
-# click TEXT: a mouse click (press and release, as xterm reports them) on
-# the first cell of the last TEXT on the screen (a button's label comes
-# after the texts that name it).
+# click TEXT: a mouse click (press, and a moment later the release, as
+# xterm reports them and as a finger gives them) on the first cell of the
+# last TEXT on the screen (a button's label comes after the texts that
+# name it).
 click() {
   screen_text > "$WORK/screen"
   local at
@@ -118,7 +119,10 @@ click() {
   local x y
   x=$(printf '%02x' $((33 + column)))
   y=$(printf '%02x' $((33 + row)))
-  t send-keys -t vlrk -H 1b 5b 4d 20 "$x" "$y" 1b 5b 4d 23 "$x" "$y"
+  t send-keys -t vlrk -H 1b 5b 4d 20 "$x" "$y"
+  sleep 0.1
+  # The press may have ended the installer, and its terminal with it.
+  t send-keys -t vlrk -H 1b 5b 4d 23 "$x" "$y" 2>/dev/null || true
 }
 
 # keep NAME: the screen as an artifact, with its colours (NAME.ansi, for
