@@ -28,7 +28,8 @@ click "Skip"
 
 # Watch the copy until the bar shows a share between 20 and 95 percent;
 # the installer is held still (SIGSTOP) while that screen is kept, so that
-# the capture is one drawing of the bar, not the copy running on under it.
+# the capture is one drawing of the bar, not the copy running on under it
+# (one held halfway through drawing the bar is let go and watched again).
 installer_pid=$(cat "$WORK/pid")
 percent="" seen=""
 for ((i = 0; i < 1500; i++)); do
@@ -42,7 +43,7 @@ for ((i = 0; i < 1500; i++)); do
       keep 220-progress
       kill -CONT "$installer_pid"
       percent=$(grep -oE '\| +[0-9]+% +\|' "$ARTIFACTS/220-progress.txt" | grep -oE '[0-9]+' || true)
-      break
+      [ -n "$percent" ] && break # else held in the middle of drawing the bar: watch on
     fi
   fi
   grep -q "Installation Complete" "$WORK/screen" && break
