@@ -100,6 +100,9 @@ TEST_F(ProgmanGroupTest, ProgramManagerAnsweringEveryCommand) {
     EXPECT_EQ(Dde().progman().active_group(), Group());
     EXPECT_EQ(Group()->show_command, 1);
     ExpectAllReleased();
+    // Eight rewrites of the group's file reach the disk once, as the
+    // conversation ends: the file and its folder.
+    EXPECT_EQ(Dde().progman().syncs(), 2u);
     // Kept where Program Manager keeps its groups.
     Boot();
     SetPath("C:\\VLRK\\VLRK.EXE");

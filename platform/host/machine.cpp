@@ -207,6 +207,7 @@ void ResetMachine(const MachineConfig &config) {
 void ShutdownMachine() {
     Machine &m = machine();
     m.registry.compact();
+    m.dde.progman().flush();
     m.transcript.close();
 }
 

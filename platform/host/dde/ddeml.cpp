@@ -68,6 +68,7 @@ BOOL Ddeml::uninitialize(DWORD instance) {
         return FALSE;
     for (auto it = conversations_.begin(); it != conversations_.end();)
         it = it->second.instance == instance ? conversations_.erase(it) : std::next(it);
+    progman_.flush(); // its conversations end with it
     while (!i->strings.empty()) {
         HSZ hsz = i->strings.begin()->first;
         while (i->strings.count(hsz))
@@ -170,6 +171,7 @@ BOOL Ddeml::disconnect(HCONV conversation) {
         return FALSE;
     Conversation ended = it->second;
     conversations_.erase(it);
+    progman_.flush();
     if (!ended.open) // the partner has ended it already
         return static_cast<BOOL>(fail(ended.instance, DMLERR_NO_CONV_ESTABLISHED));
     return TRUE;
@@ -230,6 +232,7 @@ void Ddeml::set_progman_running(bool running) {
         return;
     progman_running_ = running;
     if (!running) {
+        progman_.flush(); // Program Manager ends every conversation
         std::vector<HCONV> open;
         for (auto &[handle, conversation] : conversations_)
             if (conversation.open)

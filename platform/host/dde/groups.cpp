@@ -1,10 +1,5 @@
-// groups.cpp -- group files: names, text form, atomic rewrite.
+// groups.cpp -- group files: names and text form.
 #include "platform/host/dde/groups.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace host {
 
@@ -117,18 +112,6 @@ std::optional<ProgmanItem> ParseItem(std::string_view line) {
     return item;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 } // namespace
 
 bool SameProgmanName(std::string_view a, std::string_view b) {
@@ -214,27 +197,6 @@ std::optional<ProgmanGroup> ParseGroupFile(std::string_view text) {
         group.items.push_back(std::move(*item));
     }
     return group;
-}
-
-bool ReplaceFileAtomically(const std::filesystem::path &file, std::string_view text) {
-    std::filesystem::path temp = file;
-    temp += ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // The rename lasts only once the folder that holds it is synced.
-    int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
 }
 
 } // namespace host

@@ -52,9 +52,4 @@ std::string GroupFileName(std::string_view group);
 std::string FormatGroupFile(const ProgmanGroup &group);
 std::optional<ProgmanGroup> ParseGroupFile(std::string_view text);
 
-// Writes `text` to `file` through a synced temporary file and a rename, so
-// that a killed process leaves the old file or the new one. False on failure,
-// the old file untouched.
-bool ReplaceFileAtomically(const std::filesystem::path &file, std::string_view text);
-
 } // namespace host

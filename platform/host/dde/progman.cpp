@@ -2,29 +2,39 @@
 #include "platform/host/dde/progman.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <fcntl.h>
 #include <system_error>
+#include <unistd.h>
+
+#include "platform/host/store_files.h"
 
 namespace host {
 
 namespace {
 
-std::optional<std::string> ReadFile(const std::filesystem::path &file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+// A group file's text; nothing for a link (never followed) or a file that
+// cannot be read now.
+std::optional<std::string> ReadGroupFile(const std::filesystem::path &file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
+    std::string text;
+    char buffer[16 * 1024];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
     return text;
-}
-
-void SetAside(const std::filesystem::path &file) {
-    std::filesystem::path aside = file;
-    aside += ".bad";
-    std::error_code ec;
-    std::filesystem::rename(file, aside, ec);
 }
 
 // "C:\VLRK\VLRK.EXE -x" -> "VLRK": the program's file name without extension.
@@ -50,28 +60,43 @@ bool Optional(const std::string &text, std::int32_t low, std::int32_t high,
 } // namespace
 
 void ProgramManager::load(const std::filesystem::path &folder) {
+    flush();
     folder_ = folder;
     groups_.clear();
     active_.clear();
     replaced_.reset();
     if (folder.empty())
         return;
+    FolderLock lock(folder.parent_path());
+    read_store(true);
+}
+
+// The groups as their files hold them now; the lock is held. Only a
+// start sets aside what it cannot read; later reads skip it.
+void ProgramManager::read_store(bool set_aside) {
+    std::vector<ProgmanGroup> before = std::move(groups_);
+    groups_.clear();
     std::error_code ec;
     std::vector<std::filesystem::path> files;
-    for (const auto &entry : std::filesystem::directory_iterator(folder, ec))
-        if (entry.path().extension() == ".grp" && entry.is_regular_file(ec))
+    for (const auto &entry : std::filesystem::directory_iterator(folder_, ec))
+        if (entry.path().extension() == ".grp" &&
+            entry.symlink_status(ec).type() == std::filesystem::file_type::regular)
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     for (const auto &file : files) {
-        auto text = ReadFile(file);
+        auto text = ReadGroupFile(file);
         if (!text)
             continue; // unreadable now: leave it for a later start
         auto group = ParseGroupFile(*text);
         if (!group || find(group->name)) {
-            SetAside(file);
+            if (set_aside)
+                SetAside(file);
             continue;
         }
         group->file = file;
+        for (const ProgmanGroup &old : before)
+            if (SameProgmanName(old.name, group->name))
+                group->show_command = old.show_command;
         groups_.push_back(std::move(*group));
     }
 }
@@ -80,10 +105,30 @@ bool ProgramManager::execute(std::string_view text) {
     auto commands = ParseProgmanCommands(text);
     if (!commands)
         return false;
+    // Another Program Manager client may share the store: each execute
+    // works on the groups as the files hold them, under the store's lock.
+    std::optional<FolderLock> lock;
+    if (!folder_.empty()) {
+        lock.emplace(folder_.parent_path());
+        read_store(false);
+    }
     for (const ProgmanCommand &command : *commands)
         if (!run(command))
             return false;
     return true;
+}
+
+void ProgramManager::flush() {
+    if (unsynced_.empty())
+        return;
+    for (const auto &file : unsynced_)
+        if (!file.empty()) {
+            SyncFile(file);
+            ++syncs_;
+        }
+    SyncDirectory(folder_);
+    ++syncs_;
+    unsynced_.clear();
 }
 
 const ProgmanGroup *ProgramManager::group(std::string_view name) const {
@@ -171,6 +216,7 @@ bool ProgramManager::delete_group(const Args &args) {
         std::filesystem::remove(group.file, ec);
         if (ec)
             return false;
+        unsynced_.insert(std::filesystem::path()); // the folder alone
     }
     if (SameProgmanName(active_, group.name))
         active_.clear();
@@ -252,19 +298,25 @@ std::filesystem::path ProgramManager::new_file(std::string_view name) const {
         bool taken = std::any_of(groups_.begin(), groups_.end(),
                                  [&](const ProgmanGroup &g) { return g.file == file; });
         std::error_code ec;
-        if (!taken && !std::filesystem::exists(file, ec) && !ec)
+        if (!taken && !std::filesystem::exists(std::filesystem::symlink_status(file, ec)) && !ec)
             return file;
         if (ec)
             return file; // let the write report it
     }
 }
 
-bool ProgramManager::save(const ProgmanGroup &group) const {
+// Each change reaches its file before the command returns (a killed
+// process leaves the old file or the new one); the disk gets them once,
+// when the conversation ends (flush).
+bool ProgramManager::save(const ProgmanGroup &group) {
     if (group.file.empty())
         return true;
     std::error_code ec;
     std::filesystem::create_directories(group.file.parent_path(), ec);
-    return !ec && ReplaceFileAtomically(group.file, FormatGroupFile(group));
+    if (ec || !ReplaceFile(group.file, FormatGroupFile(group), false))
+        return false;
+    unsynced_.insert(group.file);
+    return true;
 }
 
 } // namespace host

@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +34,18 @@ class ProgramManager {
   public:
     // Reads every group file in `folder` and keeps the groups there from now
     // on. A file that cannot be read as a group, or that repeats a group
-    // already read, is set aside as FILE.bad. An empty path keeps the groups
-    // in memory only. No group is active afterwards.
+    // already read, is set aside as FILE.bad (FILE.bad.2 and on when that is
+    // taken). A group file that is a link is never followed: it is neither
+    // read nor written, and its name stays taken. An empty path keeps the
+    // groups in memory only. No group is active afterwards.
+    //
+    // Several installers may talk to Program Manager on one prefix at once.
+    // Every execute takes the lock of the prefix and works on the groups as
+    // their files are then, so the store ends as if every command had run
+    // one after another in the order they came, whatever the order the
+    // conversations end in. Two conversations that create the same group
+    // share it: the second CreateGroup finds the group the first made and
+    // activates it, and the items of both go into that one group.
     void load(const std::filesystem::path &folder);
     const std::filesystem::path &folder() const { return folder_; }
 
@@ -42,6 +53,11 @@ class ProgramManager {
     // that is not well formed changes nothing; otherwise the commands run in
     // order until the first that fails, and what ran before it stays done.
     bool execute(std::string_view text);
+    // The changes written since the last flush reach the disk: the end of a
+    // conversation syncs once what its commands wrote.
+    void flush();
+    // Files and folders synced so far, for tests.
+    std::size_t syncs() const { return syncs_; }
 
     // ---- read back, for tests ----
     const std::vector<ProgmanGroup> &groups() const { return groups_; }
@@ -60,7 +76,8 @@ class ProgramManager {
     std::optional<std::size_t> find(std::string_view name) const;
     std::optional<std::size_t> active_index() const;
     std::filesystem::path new_file(std::string_view name) const;
-    bool save(const ProgmanGroup &group) const;
+    bool save(const ProgmanGroup &group);
+    void read_store(bool set_aside);
 
     std::filesystem::path folder_;
     std::vector<ProgmanGroup> groups_;
@@ -69,7 +86,9 @@ class ProgramManager {
         std::string group;
         std::size_t index;
     };
-    std::optional<Slot> replaced_; // where the next AddItem goes after ReplaceItem
+    std::optional<Slot> replaced_;             // where the next AddItem goes after ReplaceItem
+    std::set<std::filesystem::path> unsynced_; // written, not yet synced; empty: the folder
+    std::size_t syncs_ = 0;
 };
 
 } // namespace host

@@ -204,11 +204,55 @@ TEST_F(ProgmanTest, AChangeThatCannotBeSavedFailsAndChangesNothing) {
     // A long name gives a file name the host refuses.
     EXPECT_FALSE(Run("[CreateGroup(" + std::string(300, 'n') + ")]"));
     EXPECT_EQ(Progman().groups().size(), 1u);
-    std::filesystem::remove_all(prefix_ / "progman");
-    std::ofstream(prefix_ / "progman") << "a file where the folder should be";
+    // A folder where the temporary file goes: no rewrite of g.grp can start.
+    std::filesystem::create_directories(GroupFile("g.grp.tmp") / "busy");
     EXPECT_FALSE(Run("[AddItem(b.exe)]"));
     EXPECT_FALSE(Run("[DeleteItem(a)]"));
     EXPECT_EQ(Names("G"), std::vector<std::string>{"a"});
+    EXPECT_EQ(Read(GroupFile("g.grp")), "G\na.exe\ta\t\t\t\t\t\t\t\n");
+}
+
+// Two installers on one prefix, both started before either made the
+// group: the second CreateGroup finds the first one's group, the items of
+// both end in its one file, and nothing is set aside at the next start.
+TEST_F(ProgmanTest, TwoProgramManagersOnOneStoreShareTheGroup) {
+    host::ProgramManager a, b;
+    a.load(prefix_ / "progman");
+    b.load(prefix_ / "progman");
+    ASSERT_TRUE(a.execute("[CreateGroup(Viewlark)][AddItem(a.exe)]"));
+    ASSERT_TRUE(b.execute("[CreateGroup(VIEWLARK)][ShowGroup(Viewlark,1)][AddItem(b.exe)]"));
+    ASSERT_TRUE(a.execute("[AddItem(a2.exe)]"));
+    ASSERT_TRUE(b.execute("[DeleteItem(a)]"));
+    Boot();
+    EXPECT_EQ(Progman().groups().size(), 1u);
+    EXPECT_EQ(Names("Viewlark"), (std::vector<std::string>{"b", "a2"}));
+    std::vector<std::string> files;
+    for (const auto &entry : std::filesystem::directory_iterator(prefix_ / "progman"))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"viewlark.grp"});
+}
+
+// Links planted in the store are never followed: not a group file that is
+// a link (left alone, its name taken), not a link at the temporary name.
+// A file set aside twice under one name keeps both copies.
+TEST_F(ProgmanTest, PlantedLinksAreNeverFollowedAndSetAsideFilesAreKept) {
+    std::filesystem::create_directories(prefix_ / "progman");
+    const std::filesystem::path victim = prefix_ / "victim.txt";
+    std::ofstream(victim) << "Stolen\nx.exe\tX\t\t\t\t\t\t\t\n";
+    std::filesystem::create_symlink(victim, GroupFile("stolen.grp"));
+    std::filesystem::create_symlink(victim, GroupFile("viewlark.grp.tmp"));
+    for (const char *junk : {"J\nfirst\n", "J\nsecond\n"}) {
+        std::ofstream(GroupFile("junk.grp")) << junk;
+        Boot();
+    }
+    EXPECT_EQ(Read(GroupFile("junk.grp.bad")), "J\nfirst\n");
+    EXPECT_EQ(Read(GroupFile("junk.grp.bad.2")), "J\nsecond\n");
+    EXPECT_EQ(Progman().group("Stolen"), nullptr);
+    ASSERT_TRUE(Run("[CreateGroup(Viewlark)][AddItem(v.exe)][CreateGroup(Stolen)]"));
+    EXPECT_EQ(Read(victim), "Stolen\nx.exe\tX\t\t\t\t\t\t\t\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(GroupFile("stolen.grp")));
+    EXPECT_TRUE(std::filesystem::exists(GroupFile("stolen~2.grp")));
+    EXPECT_EQ(Read(GroupFile("viewlark.grp")), "Viewlark\nv.exe\tv\t\t\t\t\t\t\t\n");
 }
 
 } // namespace
