@@ -1,7 +1,7 @@
-# The Windows build: the installer against the real API with the same
+# The Windows build: the bare installer against the real API with the same
 # resources, the sample product's main program as a Windows program, the
-# payload packed by the host build's vlrkpack, and the driver that plays the
-# action scripts against the real windows under Wine.
+# sample's installer made from them by the host build's vlrkpack, and the
+# driver that plays the action scripts against the real windows under Wine.
 file(GLOB WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/win32/*.cpp)
 list(FILTER WIN32_SOURCES EXCLUDE REGEX "_(test|check)\\.cpp$")
 enable_language(RC)
@@ -15,47 +15,51 @@ set_target_properties(sample_vlrk_win32 PROPERTIES
 target_compile_options(sample_vlrk_win32 PRIVATE -Os)
 target_link_options(sample_vlrk_win32 PRIVATE ${WINDOWS_STATIC} -s)
 
-# The payload: the host build's sample product with the Windows VLRK.EXE in
-# place of the POSIX one, packed by the host's vlrkpack (the format is
-# defined once, in payload/). VLRK_PAYLOAD names a ready payload instead.
-set(VLRK_HOST_BUILD "" CACHE PATH "Host build folder with vlrkpack and the sample product")
-set(WINDOWS_PAYLOAD ${VLRK_PAYLOAD})
-if(NOT WINDOWS_PAYLOAD AND VLRK_HOST_BUILD)
-  set(WINDOWS_PRODUCT ${CMAKE_BINARY_DIR}/product)
-  set(WINDOWS_PAYLOAD ${CMAKE_BINARY_DIR}/sample.vlp)
-  add_custom_command(
-    OUTPUT ${WINDOWS_PAYLOAD}
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${WINDOWS_PRODUCT}
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${VLRK_HOST_BUILD}/product ${WINDOWS_PRODUCT}
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:sample_vlrk_win32> ${WINDOWS_PRODUCT}/VLRK.EXE
-    COMMAND ${VLRK_HOST_BUILD}/vlrkpack build ${WINDOWS_PRODUCT} --main VLRK.EXE -o ${WINDOWS_PAYLOAD}
-    DEPENDS sample_vlrk_win32 ${VLRK_HOST_BUILD}/vlrkpack ${VLRK_HOST_BUILD}/sample.vlp
-    COMMENT "Packing the sample product with its Windows VLRK.EXE")
-  add_custom_target(windows_payload DEPENDS ${WINDOWS_PAYLOAD})
-endif()
-
-# windres hands -D values to its preprocessor through a shell, which strips
-# their quotes: the payload's path comes in through a generated wrapper.
-set(RC_FILE ${CMAKE_BINARY_DIR}/vlrksetup.rc)
-if(WINDOWS_PAYLOAD)
-  file(WRITE ${RC_FILE}.in "#define VLRK_PAYLOAD \"${WINDOWS_PAYLOAD}\"\n#include \"vlrk.rc\"\n")
-else()
-  file(WRITE ${RC_FILE}.in "#include \"vlrk.rc\"\n")
-endif()
-configure_file(${RC_FILE}.in ${RC_FILE} COPYONLY)
+# The bare installer, as packagers get it: the installer against the real
+# API with its dialogs, icon and manifest, and no payload. Stripped: it is
+# shipped, not debugged.
+set(RC_FILE ${CMAKE_SOURCE_DIR}/resources/vlrksetup_win32.rc)
 file(GLOB RESOURCE_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
-set(RC_DEPENDS ${RESOURCE_INPUTS})
-if(TARGET windows_payload)
-  list(APPEND RC_DEPENDS ${WINDOWS_PAYLOAD})
-endif()
-set_source_files_properties(${RC_FILE} PROPERTIES OBJECT_DEPENDS "${RC_DEPENDS}")
-
+set_source_files_properties(${RC_FILE} PROPERTIES OBJECT_DEPENDS "${RESOURCE_INPUTS}")
 add_executable(vlrksetup WIN32 ${WIN32_SOURCES} ${DOS_SOURCES} ${RC_FILE})
+set_target_properties(vlrksetup PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bare)
 target_include_directories(vlrksetup PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources)
 target_link_libraries(vlrksetup PRIVATE vlrk_installer)
-target_link_options(vlrksetup PRIVATE ${WINDOWS_STATIC} -mwindows)
-if(TARGET windows_payload)
-  add_dependencies(vlrksetup windows_payload)
+target_link_options(vlrksetup PRIVATE ${WINDOWS_STATIC} -mwindows -s)
+set(SHIPPED_PROGRAMS $<TARGET_FILE:vlrksetup>)
+set(SHIPPED_TARGETS vlrksetup)
+
+# The sample's installer, made as a packager makes one: the host build's
+# sample product with the Windows VLRK.EXE in place of the POSIX one, packed
+# and embedded into the bare installer by the host's vlrkpack. VLRK_PAYLOAD
+# names a ready payload instead.
+set(VLRK_HOST_BUILD "" CACHE PATH "Host build folder with vlrkpack and the sample product")
+if(VLRK_HOST_BUILD)
+  set(WINDOWS_PAYLOAD ${VLRK_PAYLOAD})
+  set(PAYLOAD_DEPENDS ${VLRK_PAYLOAD})
+  if(NOT WINDOWS_PAYLOAD)
+    set(WINDOWS_PRODUCT ${CMAKE_BINARY_DIR}/product)
+    set(WINDOWS_PAYLOAD ${CMAKE_BINARY_DIR}/sample.vlp)
+    add_custom_command(
+      OUTPUT ${WINDOWS_PAYLOAD}
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${WINDOWS_PRODUCT}
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${VLRK_HOST_BUILD}/product ${WINDOWS_PRODUCT}
+      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:sample_vlrk_win32> ${WINDOWS_PRODUCT}/VLRK.EXE
+      COMMAND ${VLRK_HOST_BUILD}/vlrkpack build ${WINDOWS_PRODUCT} --main VLRK.EXE -o ${WINDOWS_PAYLOAD}
+      DEPENDS sample_vlrk_win32 ${VLRK_HOST_BUILD}/vlrkpack ${VLRK_HOST_BUILD}/sample.vlp
+      COMMENT "Packing the sample product with its Windows VLRK.EXE")
+    set(PAYLOAD_DEPENDS ${WINDOWS_PAYLOAD} sample_vlrk_win32)
+  endif()
+  set(SAMPLE_INSTALLER ${CMAKE_BINARY_DIR}/vlrksetup.exe)
+  add_custom_command(
+    OUTPUT ${SAMPLE_INSTALLER}
+    COMMAND ${VLRK_HOST_BUILD}/vlrkpack embed --installer $<TARGET_FILE:vlrksetup>
+            --payload ${WINDOWS_PAYLOAD} -o ${SAMPLE_INSTALLER}
+    DEPENDS vlrksetup ${VLRK_HOST_BUILD}/vlrkpack ${PAYLOAD_DEPENDS}
+    COMMENT "Embedding the sample product into the bare installer")
+  add_custom_target(sample_installer ALL DEPENDS ${SAMPLE_INSTALLER})
+  list(APPEND SHIPPED_PROGRAMS ${SAMPLE_INSTALLER})
+  list(APPEND SHIPPED_TARGETS sample_installer)
 endif()
 
 # The driver of the Wine tests: a console program, so its diagnostics reach
@@ -88,13 +92,13 @@ endforeach()
 # Every program we ship must start on a bare Windows: its imports are checked
 # against the DLLs that Windows always has (cmake/check_imports.cmake).
 set(IMPORTS_STAMP ${CMAKE_BINARY_DIR}/imports.checked)
-set(SHIPPED_PROGRAMS $<TARGET_FILE:vlrksetup> $<TARGET_FILE:sample_vlrk_win32>
-                     $<TARGET_FILE:vlrk-driver>)
+list(APPEND SHIPPED_PROGRAMS $<TARGET_FILE:sample_vlrk_win32> $<TARGET_FILE:vlrk-driver>)
 add_custom_command(
   OUTPUT ${IMPORTS_STAMP}
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DSTAMP=${IMPORTS_STAMP}
           "-DFILES=${SHIPPED_PROGRAMS}" -P ${CMAKE_SOURCE_DIR}/cmake/check_imports.cmake
-  DEPENDS vlrksetup sample_vlrk_win32 vlrk-driver ${CMAKE_SOURCE_DIR}/cmake/check_imports.cmake
+  DEPENDS ${SHIPPED_TARGETS} sample_vlrk_win32 vlrk-driver
+          ${CMAKE_SOURCE_DIR}/cmake/check_imports.cmake
   COMMENT "Checking the DLLs the shipped programs import"
   VERBATIM)
 add_custom_target(check_imports ALL DEPENDS ${IMPORTS_STAMP})

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Cross-compiles vlrksetup.exe with mingw-w64, with the sample product's
-# Windows VLRK.EXE packed by the host build's vlrkpack, and the driver of the
-# Wine tests. Takes the host build folder (default: the first of build/test
+# Cross-compiles the bare vlrksetup.exe with mingw-w64 (build/windows/bare/),
+# makes the sample's installer from it with the host build's vlrkpack
+# (build/windows/vlrksetup.exe, with the sample product's Windows VLRK.EXE),
+# and builds the driver of the Wine tests; checks what each program imports. Takes the host build folder (default: the first of build/test
 # and build/release that holds the sample product).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,4 +19,5 @@ jobs=${JOBS:-$(nproc)}
 # the POSIX VLRK.EXE.
 cmake --preset windows -DVLRK_HOST_BUILD="$PWD/$host" -DVLRK_PAYLOAD= >/dev/null
 cmake --build build/windows -j"$jobs"
-echo "windows-build: $(stat -c %s build/windows/vlrksetup.exe) bytes in build/windows/vlrksetup.exe"
+echo "windows-build: $(stat -c %s build/windows/bare/vlrksetup.exe) bytes in build/windows/bare/vlrksetup.exe (bare)," \
+     "$(stat -c %s build/windows/vlrksetup.exe) bytes in build/windows/vlrksetup.exe (the sample's)"
