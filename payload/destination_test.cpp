@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 // Drive C: (current, current directory \WORK\SUB) and drive D: (at its root).
 class DestinationTest : public MachineTest {
   protected:
+    DestinationTest() { log_dos_calls_ = true; } // these tests read the DOS call log
     void SetUp() override {
         MachineTest::SetUp();
         fs::create_directories(C("WORK/SUB"));

@@ -1,5 +1,6 @@
 // progress_test.cpp -- dialog 220: the copy inside its first timer message,
 // the bar's redraw rule and drawing, and the ways out.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -164,7 +165,7 @@ TEST_F(CopyDialogTest, ACopyWithin50msOfItsStartNeverRedraws) {
     // Many chunks, no time passing: the template's "0%" stays.
     OpenArchive({{"VLRK.EXE", Data(20000)}, {"B.TXT", Data(9000)}});
     std::string last;
-    BOOL (*proc)
+    BOOL(*proc)
     (HWND, UINT, WPARAM, LPARAM) = [](HWND d, UINT m, WPARAM w, LPARAM l) -> BOOL {
         BOOL r = CopyDialogProc(d, m, w, l);
         if (m == WM_TIMER) // the copy is over; the dialog is not gone yet
@@ -183,7 +184,7 @@ TEST_F(CopyDialogTest, ACopyWithin50msOfItsStartNeverRedraws) {
 TEST_F(CopyDialogTest, ACopyRedrawsAsTimePasses) {
     OpenArchive({{"VLRK.EXE", Data(40000)}});
     std::string last;
-    BOOL (*proc)
+    BOOL(*proc)
     (HWND, UINT, WPARAM, LPARAM) = [](HWND d, UINT m, WPARAM w, LPARAM l) -> BOOL {
         BOOL r = CopyDialogProc(d, m, w, l);
         if (m == WM_TIMER)
@@ -248,6 +249,19 @@ TEST_F(CopyDialogTest, TheCopysResultIsTheDialogs) {
     EXPECT_EQ(Run(220, CopyDialogProc), -1);
     EXPECT_TRUE(std::filesystem::exists(C("VLRK/VLRK.EXE"))); // what was written stays
     EXPECT_TRUE(Saw("end 220 -1"));
+}
+
+TEST_F(CopyDialogTest, NamesThatDifferOnlyInCaseAreOneFileAndOneRecord) {
+    OpenArchive({{"VLRK.EXE", Data(10)}, {"B\x9c", Data(20)}, {"B\x8c", Data(30)}});
+    EXPECT_EQ(Run(220, CopyDialogProc), 0);
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(C("VLRK")))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"B\x8c", "VLRK.EXE"}));
+    EXPECT_EQ(std::filesystem::file_size(C("VLRK/B\x8c")), 30u); // the second replaced the first
+    EXPECT_EQ(machine().registry.subkeys("Viewlark\\installed"),
+              (std::vector<std::string>{"VLRK.EXE", "B\x9c", "DEF.VKD"}));
 }
 
 } // namespace

@@ -7,6 +7,7 @@ namespace {
 
 class ProbeTest : public MachineTest {
   protected:
+    ProbeTest() { log_dos_calls_ = true; } // these tests read the DOS call log
     void Windows(const char *version) {
         WriteIni(std::string("[windows]\nversion=") + version + "\n");
         Boot();

@@ -416,7 +416,7 @@ void DOS3Call(DOSREGS *regs) {
         return;
     dos::DosMachine &m = dos::TheDos();
     std::uint16_t key = dos::FunctionKey(regs->ax);
-    if (m.log.size() < dos::kLogLimit)
+    if (m.keep_log && m.log.size() < dos::kLogLimit)
         m.log.push_back(dos::Logged(*regs, key));
     dos::Call c{*regs};
 

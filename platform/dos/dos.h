@@ -66,7 +66,9 @@ struct DosMachine {
     Faults faults;
     std::size_t handle_count = kDefaultHandles;
     std::array<Slot, kMaxHandles> handles;
-    // Every function issued, in order (the first kLogLimit of them).
+    // Every function issued, in order (the first kLogLimit of them), kept
+    // only where a test asks for it.
+    bool keep_log = false;
     std::vector<LoggedCall> log;
 
     bool Issued(std::uint16_t function) const;

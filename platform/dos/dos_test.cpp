@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 
 class DosTest : public MachineTest {
   protected:
+    DosTest() { log_dos_calls_ = true; } // these tests read the DOS call log
     dos::DosMachine &Dos() { return host::machine().dos; }
 
     static DOSREGS Path(WORD ax, LPCSTR path, WORD cx = 0) {

@@ -140,6 +140,7 @@ std::uint16_t HostMakeDir(std::string_view path) {
         return kAccessDenied; // exists already (or is the root)
     if (::mkdir(p.host().c_str(), 0777) != 0)
         return FromErrno(errno);
+    host::machine().folders.Added(p.parent.native(), p.name);
     return 0;
 }
 
@@ -159,6 +160,7 @@ std::uint16_t HostDelete(std::string_view path) {
     // The name itself goes (a link, not the file it leads to).
     if (::unlink(p.host().c_str()) != 0)
         return FromErrno(errno);
+    host::machine().folders.Removed(p.parent.native(), p.name);
     return 0;
 }
 
@@ -244,6 +246,8 @@ std::uint16_t HostOpen(std::string_view path, const OpenRequest &request, Opened
         flags |= O_CREAT | O_EXCL | (access == 0 ? O_RDWR : access == 1 ? O_WRONLY : O_RDWR);
         mode_t mode = (request.attributes & kAttrReadOnly) ? 0444 : 0666;
         fd = ::open(p.host().c_str(), flags, mode);
+        if (fd >= 0)
+            host::machine().folders.Added(p.parent.native(), p.name);
         opened.action_taken = kCreated;
         break;
     }

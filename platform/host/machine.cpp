@@ -183,6 +183,7 @@ void ResetMachine(const MachineConfig &config) {
         std::filesystem::create_directories(m.prefix / "drive_c", ec);
     m.prefix = std::filesystem::canonical(m.prefix, ec);
     LoadPersonality(m);
+    m.dos.keep_log = config.log_dos_calls;
 
     std::filesystem::path module = config.module_path;
     if (module.empty())

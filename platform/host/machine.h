@@ -5,6 +5,7 @@
 // registration database. Tests reset it with ResetMachine().
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -14,6 +15,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/host/dde/ddeml.h"
+#include "platform/host/folder_index.h"
 #include "platform/host/kernel.h"
 #include "platform/host/registry/registry.h"
 #include "platform/host/resources.h"
@@ -49,6 +51,10 @@ struct Machine {
     User user;
     Transcript transcript;
     Ddeml dde; // DDEML, and Program Manager with its groups in progman/
+    // The resolver's: each drive's folder made canonical once per run (empty
+    // until asked for), and the index of the folders it has looked into.
+    std::array<std::filesystem::path, 26> drive_roots;
+    FolderIndex folders;
 };
 
 Machine &machine();
@@ -57,6 +63,7 @@ struct MachineConfig {
     std::filesystem::path prefix;      // empty: WIN16_PREFIX, else ~/.vlrk16
     std::filesystem::path module_path; // the installer's host path; empty: /proc/self/exe
     bool load_environment = true;      // WIN16_SCRIPT / WIN16_TRANSCRIPT
+    bool log_dos_calls = false;        // keep the DOS call log (for tests that read it)
 };
 
 // Builds a fresh machine: reads win16.ini, the installer's resources, the

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <system_error>
 
+#include "platform/ansi_case.h"
 #include "platform/dos/hostfs.h"
 #include "platform/host/machine.h"
 
@@ -84,8 +85,7 @@ NodeKind KindOf(fs::file_status status) {
 } // namespace
 
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Upper(x) == Upper(y); });
+    return ansi::SameText(a, b);
 }
 
 std::uint16_t ParseDosPath(std::string_view path, const PathLookup &lookup, DosName &out) {
@@ -165,14 +165,27 @@ std::uint16_t ResolveDosPath(std::string_view path, const PathLookup &lookup, Re
     return 0;
 }
 
+MachineLookup::MachineLookup() {
+    machine().folders.Refresh();
+}
+
 std::optional<fs::path> MachineLookup::DriveRoot(char letter) const {
-    auto root = host::DriveRoot(letter);
+    char upper = Upper(letter);
+    if (!IsLetter(upper))
+        return std::nullopt;
+    // Made canonical once: a drive folder does not move during a run. A
+    // drive that is missing is asked about again, as it may yet be made.
+    fs::path &known = machine().drive_roots[static_cast<std::size_t>(upper - 'A')];
+    if (!known.empty())
+        return known;
+    auto root = host::DriveRoot(upper);
     if (!root)
         return std::nullopt;
     std::error_code ec;
     fs::path canonical = fs::canonical(*root, ec);
     if (ec || !fs::is_directory(canonical, ec))
         return std::nullopt;
+    known = canonical;
     return canonical;
 }
 
@@ -190,20 +203,16 @@ std::string MachineLookup::CurrentDirectory(char letter) const {
     return "\\";
 }
 
-HostNode MachineLookup::Find(const fs::path &root, const fs::path &dir,
-                             std::string_view name) const {
-    HostNode node;
-    node.name = std::string(name);
-    std::error_code ec;
-    // The name as given first; else a look through the folder, the lowest of
-    // several case-blind matches winning so the answer does not depend on
-    // the order the host lists them in.
+namespace {
+
+// The lowest case-blind match of `name` in `dir`, read from the folder
+// itself (where the folder cannot be indexed).
+std::string ScanFolder(const fs::path &dir, std::string_view name) {
     std::string found;
-    if (fs::exists(fs::symlink_status(dir / node.name, ec))) {
-        found = node.name;
-    } else if (DIR *listing = ::opendir(dir.c_str()); listing != nullptr) {
-        // readdir straight: a copy asks this for every new file, so no
-        // allocation per entry.
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(dir / std::string(name), ec)))
+        return std::string(name);
+    if (DIR *listing = ::opendir(dir.c_str()); listing != nullptr) {
         while (const dirent *entry = ::readdir(listing)) {
             std::string_view candidate = entry->d_name;
             if (SameName(candidate, name) && (found.empty() || candidate < found))
@@ -211,17 +220,48 @@ HostNode MachineLookup::Find(const fs::path &root, const fs::path &dir,
         }
         ::closedir(listing);
     }
+    return found;
+}
+
+} // namespace
+
+HostNode MachineLookup::Find(const fs::path &root, const fs::path &dir,
+                             std::string_view name) const {
+    HostNode node;
+    node.name = std::string(name);
+    // The name as given first; else the lowest of several case-blind
+    // matches, so the answer does not depend on the order the host lists
+    // them in.
+    FolderIndex &index = machine().folders;
+    std::string found;
+    switch (index.Find(dir.native(), name, found)) {
+    case FolderIndex::Match::kUnindexed:
+        found = ScanFolder(dir, name);
+        break;
+    case FolderIndex::Match::kMissing:
+        return node;
+    case FolderIndex::Match::kFound:
+        break;
+    }
     if (found.empty())
         return node;
 
     node.name = found;
     fs::path path = dir / found;
+    if (index.IsKnownFolder(dir.native(), found)) {
+        node.kind = NodeKind::kDirectory;
+        node.target = path;
+        return node;
+    }
+    std::error_code ec;
     fs::file_status status = fs::symlink_status(path, ec);
     if (ec)
         return node;
     if (!fs::is_symlink(status)) {
         node.kind = KindOf(status);
         node.target = path;
+        if (node.kind == NodeKind::kDirectory)
+            index.NoteFolder(dir.native(), found);
         return node;
     }
     fs::path target = fs::canonical(path, ec);

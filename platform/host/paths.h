@@ -79,6 +79,7 @@ std::uint16_t ResolveDosPath(std::string_view path, const PathLookup &lookup, Re
 // personality's current drive and directories.
 class MachineLookup final : public PathLookup {
   public:
+    MachineLookup(); // takes in what changed in the folders since the last lookup
     std::optional<std::filesystem::path> DriveRoot(char letter) const override;
     char CurrentDrive() const override;
     std::string CurrentDirectory(char letter) const override;
@@ -86,8 +87,7 @@ class MachineLookup final : public PathLookup {
                   std::string_view name) const override;
 };
 
-// ASCII letters compared without case; other bytes exactly (as DOS does for
-// names outside the code page's letters).
+// Names compared under the one case rule (platform/ansi_case.h).
 bool SameName(std::string_view a, std::string_view b);
 
 } // namespace host

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos/hostfs.h"
+#include "platform/host/registry/tree.h"
 #include "tests/unit/machine_fixture.h"
 
 namespace {
@@ -213,6 +214,74 @@ TEST_F(DosPathHost, RelativePathsStartAtThePersonalitysCurrentDirectory) {
     host::machine().personality.current_drive = 'D';
     ASSERT_EQ(host::ResolveDosPath("onD.txt", host::MachineLookup{}, p), 0);
     EXPECT_EQ(p.kind, host::NodeKind::kFile);
+}
+
+// Another program changes folders that the machine has already looked into:
+// each lookup after the change sees it.
+TEST_F(DosPathHost, TheIndexSeesWhatChangesBehindTheMachinesBack) {
+    using K = host::NodeKind;
+    host::ResolvedPath p;
+    auto resolve = [&p](const char *path) {
+        return host::ResolveDosPath(path, host::MachineLookup{}, p);
+    };
+    ASSERT_EQ(resolve("C:\\DIR\\NEW.TXT"), 0);
+    EXPECT_EQ(p.kind, K::kMissing);
+    ASSERT_EQ(resolve("C:\\DIR\\SUB\\X"), 0);
+    ASSERT_GT(host::machine().folders.Folders(), 0u); // the folders are indexed now
+
+    std::ofstream(C("Dir/new.txt")) << "n";
+    ASSERT_EQ(resolve("C:\\DIR\\NEW.TXT"), 0);
+    EXPECT_EQ(p.kind, K::kFile);
+    EXPECT_EQ(p.name, "new.txt");
+    fs::remove(C("Dir/new.txt"));
+    ASSERT_EQ(resolve("C:\\DIR\\NEW.TXT"), 0);
+    EXPECT_EQ(p.kind, K::kMissing);
+    EXPECT_EQ(p.name, "NEW.TXT");
+
+    fs::rename(C("Dir/Sub"), C("Dir/Moved"));
+    EXPECT_EQ(resolve("C:\\DIR\\SUB\\X"), 3);
+    ASSERT_EQ(resolve("C:\\DIR\\MOVED\\X"), 0);
+    EXPECT_EQ(p.parent, fs::canonical(C("Dir/Moved")));
+
+    // A folder known as one, replaced by a link out of the drive.
+    fs::remove_all(C("Dir/Moved"));
+    fs::create_directory_symlink(outside_, C("Dir/Moved"));
+    ASSERT_EQ(resolve("C:\\DIR\\MOVED"), 0);
+    EXPECT_EQ(p.kind, K::kOutside);
+    EXPECT_EQ(resolve("C:\\DIR\\MOVED\\SECRET.TXT"), 3);
+}
+
+// File names and registry keys fold case by one rule, the Windows ANSI
+// letters'.
+TEST(DosNameCase, FilesAndKeysFoldAlike) {
+    struct Case {
+        const char *a, *b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"readme.txt", "README.TXT", true},
+        {"B\x9c", "B\x8c", true}, // oe
+        {"\x9a", "\x8a", true},   // s caron
+        {"\x9e", "\x8e", true},   // z caron
+        {"\xff", "\x9f", true},   // y diaeresis
+        {"caf\xe9", "CAF\xc9", true},
+        {"\xfe", "\xde", true},
+        {"\xf7", "\xd7", false}, // division and multiplication signs
+        {"\xdf", "\xff", false}, // sharp s has no capital here
+        {"\x80", "\xa0", false},
+        {"a", "ab", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.a);
+        EXPECT_EQ(host::SameName(c.a, c.b), c.same);
+        EXPECT_EQ(host::FoldName(c.a) == host::FoldName(c.b), c.same);
+    }
+    for (int x = 0; x < 256; ++x)
+        for (int y = 0; y < 256; ++y) {
+            std::string a(1, static_cast<char>(x)), b(1, static_cast<char>(y));
+            ASSERT_EQ(host::SameName(a, b), host::FoldName(a) == host::FoldName(b))
+                << x << " " << y;
+        }
 }
 
 } // namespace

@@ -11,10 +11,12 @@ if ! command -v tmux >/dev/null; then
 fi
 source "$(dirname "$0")/lib/terminal.bash"
 
-# Many small files: a copy long enough to watch, from a small payload.
+# Many small files that hold most of the bytes, so the share moves with
+# the files: a copy long enough to watch, from a small payload.
 MANY="$WORK/many"
 cp -r "$PRODUCT" "$MANY"
-for i in $(seq 1 2400); do printf 'page %d\r\n' "$i" > "$MANY/PAGE$i.TXT"; done
+filler=$(printf '%01000d' 0)
+for i in $(seq 1 8000); do printf 'page %d %s\r\n' "$i" "$filler" > "$MANY/PAGE$i.TXT"; done
 "$VLRKPACK" build "$MANY" --main VLRK.EXE -o "$WORK/many.vlp" >/dev/null
 "$VLRKPACK" embed --installer "$VLRKSETUP" --payload "$WORK/many.vlp" -o "$WORK/setup" >/dev/null
 

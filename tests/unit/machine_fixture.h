@@ -26,7 +26,7 @@ class MachineTest : public ::testing::Test {
     // Builds the machine anew from the prefix (after writing win16.ini, say),
     // with the installer's own file at `module` (a host path) when given.
     void Boot(const std::filesystem::path &module = {}) {
-        host::ResetMachine(host::MachineConfig{prefix_, module, false});
+        host::ResetMachine(host::MachineConfig{prefix_, module, false, log_dos_calls_});
         ResetInstaller();
     }
     std::filesystem::path C(const std::string &relative = "") const {
@@ -35,6 +35,7 @@ class MachineTest : public ::testing::Test {
     void WriteIni(const std::string &text);
 
     std::filesystem::path prefix_;
+    bool log_dos_calls_ = false; // a test that reads the DOS call log sets it before SetUp
 };
 
 #include <fstream>

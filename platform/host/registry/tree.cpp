@@ -3,34 +3,12 @@
 
 #include <algorithm>
 
+#include "platform/ansi_case.h"
+
 namespace host {
 
-namespace {
-
-// Lower case of the Windows ANSI code page: ASCII, the accented Latin
-// capitals and the four capitals of the 0x80 row.
-char FoldChar(char c) {
-    auto u = static_cast<unsigned char>(c);
-    if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7))
-        return static_cast<char>(u + 0x20);
-    switch (u) {
-    case 0x8A:
-    case 0x8C:
-    case 0x8E:
-        return static_cast<char>(u + 0x10);
-    case 0x9F:
-        return static_cast<char>(0xFF);
-    default:
-        return c;
-    }
-}
-
-} // namespace
-
 std::string FoldName(std::string_view name) {
-    std::string folded(name);
-    std::transform(folded.begin(), folded.end(), folded.begin(), FoldChar);
-    return folded;
+    return ansi::Folded(name);
 }
 
 std::vector<std::string_view> SplitKeyPath(std::string_view path) {
