@@ -112,13 +112,35 @@ std::vector<std::string> Wrap(std::string_view text, int width) {
     return lines;
 }
 
+// The help line: a blank, then as many of its items (two blanks apart) as
+// the row has room for, whole.
+void DrawHelpLine(Screen &s, std::string_view help_line) {
+    std::string line = " " + std::string(help_line);
+    auto width = static_cast<std::size_t>(s.columns);
+    while (line.size() > width) {
+        std::size_t cut = line.rfind("  ");
+        if (cut == std::string::npos || cut == 0) {
+            line.resize(width);
+            break;
+        }
+        line.resize(cut);
+    }
+    line.resize(width, ' ');
+    PutString(s, 0, s.rows - 1, line, kBlack, kGrey, Part::HelpLine);
+}
+
 void DrawTooSmall(Screen &s, int need_columns, int need_rows) {
     std::string notice = "This terminal is " + std::to_string(s.columns) + " x " +
                          std::to_string(s.rows) + " characters; the installer's window needs " +
                          std::to_string(need_columns) + " x " + std::to_string(need_rows) +
                          ". Please make the terminal larger.";
     auto lines = Wrap(notice, s.columns - 2);
-    int top = std::max(0, (s.rows - static_cast<int>(lines.size())) / 2);
+    // The keys that still work, on the last row when the notice leaves it free.
+    bool help = s.rows > static_cast<int>(lines.size());
+    if (help)
+        DrawHelpLine(s, kNoticeHelp);
+    int room = help ? s.rows - 1 : s.rows;
+    int top = std::max(0, (room - static_cast<int>(lines.size())) / 2);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         int left = std::max(0, (s.columns - static_cast<int>(lines[i].size())) / 2);
         PutString(s, left, top + static_cast<int>(i), lines[i], kWhite, kBlack, Part::Desktop);
@@ -184,13 +206,10 @@ Screen ComposeScreen(const User &user, int columns, int rows, std::string_view h
         DrawTooSmall(s, need_columns, need_rows);
         return s;
     }
-    bool help = !help_line.empty() && s.rows > need_rows;
+    // The help line takes the last row; on a screen just as high as the
+    // window, that row is the window's bottom edge, which gives way to it.
+    bool help = !help_line.empty();
     int room = help ? s.rows - 1 : s.rows;
-    if (help) {
-        std::string line = " " + std::string(help_line);
-        line.resize(static_cast<std::size_t>(s.columns), ' ');
-        PutString(s, 0, s.rows - 1, line, kBlack, kGrey, Part::HelpLine);
-    }
 
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const Window &w = *shown[i];
@@ -206,7 +225,7 @@ Screen ComposeScreen(const User &user, int columns, int rows, std::string_view h
             p.top = (room - p.rows) / 2;
         }
         p.left = std::clamp(p.left, 0, s.columns - p.columns);
-        p.top = std::clamp(p.top, 0, room - p.rows);
+        p.top = std::clamp(p.top, 0, std::max(0, room - p.rows));
         p.client_left = p.left + 1;
         p.client_top = p.top + 1;
         bool on_top = i + 1 == shown.size();
@@ -216,6 +235,8 @@ Screen ComposeScreen(const User &user, int columns, int rows, std::string_view h
         DrawClient(user, s, w, p, on_top);
         s.placed.push_back(p);
     }
+    if (help)
+        DrawHelpLine(s, help_line);
     return s;
 }
 

@@ -7,8 +7,9 @@
 // (corner, "[-]" for the system menu, the caption centred, corner), a side
 // border either side and a border row below. Dialogs are centred on the
 // screen; a message box is centred over the window below it. The last row
-// is the help line when the screen has a row to spare. A screen too small
-// for any window of the stack shows a notice instead.
+// is the help line, over the bottom edge of a window as high as the screen.
+// A screen too small for any window of the stack shows a notice instead,
+// with the keys that still work (kNoticeHelp) on its last row.
 #pragma once
 
 #include <optional>
@@ -54,11 +55,16 @@ struct Screen {
     std::string text() const;            // rows without trailing blanks, joined by '\n'
 };
 
+// What the help line says under the notice: the keys that act on the
+// window below it even while it cannot be shown.
+inline constexpr std::string_view kNoticeHelp = "Esc cancel  F4 close";
+
 // The size of a window's frame in cells.
 std::pair<int, int> FrameSize(const Window &window);
 
 // Lays out every shown window of the modal stack on a screen of this size.
-// `help_line` goes on the last row when there is one to spare.
+// `help_line` goes on the last row; items (two blanks apart) that do not
+// fit are left off the end.
 Screen ComposeScreen(const User &user, int columns, int rows, std::string_view help_line);
 
 // What a click (or a turn of the wheel, `wheel_lines` non-zero) at a screen

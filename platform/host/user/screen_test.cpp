@@ -129,10 +129,17 @@ TEST_F(PlayerTest, DialogsAreCentredInAFrameWithTheirCaption) {
             EXPECT_EQ(s.row_text(19).substr(0, 12), " Tab to move");
             EXPECT_EQ(s.at(0, 19)->part, Part::HelpLine);
             EXPECT_EQ(s.at(0, 0)->part, Part::Desktop);
-            // With no row to spare there is no help line.
+            // With no row to spare the help line takes the place of the bottom edge.
             host::Screen exact = host::ComposeScreen(user(), 27, 7, kHelp);
             EXPECT_FALSE(exact.too_small);
-            EXPECT_EQ(exact.row_text(6), "+" + std::string(25, '-') + "+");
+            EXPECT_EQ(exact.row_text(0).substr(0, 4), "+[-]");
+            EXPECT_EQ(exact.row_text(5), "|" + std::string(25, ' ') + "|");
+            EXPECT_EQ(exact.row_text(6), " Tab to move" + std::string(15, ' '));
+            EXPECT_EQ(exact.at(0, 6)->part, Part::HelpLine);
+            // Items that do not fit are left off whole.
+            host::Screen narrow =
+                host::ComposeScreen(user(), 27, 7, "Tab move  Esc cancel  F4 close");
+            EXPECT_EQ(narrow.row_text(6), " Tab move  Esc cancel" + std::string(6, ' '));
         },
         KeyPress(Key::Escape));
     EXPECT_EQ(Run(900), IDCANCEL);
@@ -179,6 +186,10 @@ TEST_F(PlayerTest, TooSmallAScreenGetsANoticeAndNoClicks) {
             EXPECT_TRUE(s.too_small);
             EXPECT_TRUE(s.placed.empty());
             EXPECT_FALSE(host::MouseAction(s, 13, 10));
+            // The keys that still act on the dialog, on the last row.
+            EXPECT_EQ(s.row_text(19), " " + std::string(host::kNoticeHelp) + "     ");
+            EXPECT_EQ(s.at(0, 19)->part, Part::HelpLine);
+            EXPECT_EQ(s.text().find(kHelp), std::string::npos);
             host::Screen low = host::ComposeScreen(user(), 100, 6, kHelp);
             EXPECT_TRUE(low.too_small);
             EXPECT_NE(low.text().find("is 100 x 6 characters"), std::string::npos) << low.text();

@@ -5,7 +5,8 @@
 // Keys: Tab and Shift+Tab, the arrows, Space, Enter, Esc, the editing keys
 // (Home, End, Backspace, Delete), Page Up and Down; Alt+F4 or F4 choose
 // Close on the system menu; Ctrl+L draws the screen anew. A click on the
-// "[-]" box is Close too. Without colours (or with NO_COLOR set) the look
+// "[-]" box is Close too. On the notice of a screen too small for the
+// window, Esc and Close still reach the window. Without colours (or with NO_COLOR set) the look
 // is monochrome: the title bar, the help line and inverted cells in reverse
 // video, edit fields underlined, the focus bold and underlined.
 //
@@ -32,9 +33,9 @@ namespace host {
 namespace {
 
 constexpr const char *kHelp =
-    "Tab/Shift+Tab move  Space press  Enter default  Esc cancel  F4/Alt+F4 close";
+    "Tab/Shift+Tab move  Space press  Enter default  Esc cancel  F4 close";
 constexpr const char *kHelpScroll =
-    "Tab/Shift+Tab move  PgUp/PgDn scroll  Enter default  Esc cancel  F4/Alt+F4 close";
+    "Tab/Shift+Tab move  PgUp/PgDn scroll  Enter default  Esc cancel  F4 close";
 
 constexpr int kAltWaitMs = 40; // after Esc: the rest of an Alt+key
 constexpr int kWheelLines = 3;
@@ -462,8 +463,12 @@ UserInput TerminalFrontEnd::next(HWND, std::optional<std::uint32_t> wait_ms) {
         notice_.clear();
         bool resize = status == KEY_CODE_YES && key == static_cast<wint_t>(KEY_RESIZE);
         std::optional<Action> action = translate(status, key);
-        // A screen too small to show the window takes no input but its size.
-        if (action && !resize && !shown_.too_small)
+        // A screen too small to show the window takes its size, and Esc and
+        // Close, which act on the window as they would if it were shown.
+        bool blind = shown_.too_small && action &&
+                     !(action->verb == Action::Verb::Close ||
+                       (action->verb == Action::Verb::Key && action->key == Key::Escape));
+        if (action && !resize && !blind)
             return UserInput{UserInput::Kind::Act, std::move(*action)};
         if (deadline && Clock::now() >= *deadline)
             return UserInput{UserInput::Kind::Timeout, {}};

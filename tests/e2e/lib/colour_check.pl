@@ -7,7 +7,8 @@
 # no cell of a control is bright white unless the control is a field (an
 # EDITTEXT) or is named in -white=ID,ID (a control that paints itself
 # white, like the copy's progress bar). The dialog is the first window
-# frame on the screen; a control at (x, y) covers the client cells
+# frame on the screen (its bottom edge may be the help line, on a screen
+# just as high); a control at (x, y) covers the client cells
 # ((x + 2) / 4, (y + 4) / 8) on, (cx + 1) / 4 x (cy + 3) / 8 of them.
 #
 # Usage: perl -CSD colour_check.pl [-white=ID,...] CONTROLS CAPTURE.ansi
@@ -23,11 +24,13 @@ my ($controls_file, $capture_file) = @ARGV;
 
 # The capture as rows of cells, each [character, background]: the
 # background as "grey", "white", "default" or the SGR colour number.
+# tmux writes a change of colour only, so a row goes on in the colour the
+# row before it ended in.
 my @rows;
+my $background = 'default';
 open my $capture, '<', $capture_file or die "$capture_file: $!";
 while (my $line = <$capture>) {
     chomp $line;
-    my $background = 'default';
     my @cells;
     while ($line =~ /\G(?:\e\[([0-9;]*)m|(.))/gs) {
         if (defined $1) {
@@ -74,7 +77,8 @@ defined $top or do { print "no window frame on the screen\n"; exit 1 };
 for my $row ($top + 1 .. $#rows) {
     if (cell($left, $row)->[0] eq "\x{2514}") { $bottom = $row; last }
 }
-defined $bottom or do { print "no bottom edge of the frame\n"; exit 1 };
+# A window as high as the screen has the help line for its bottom edge.
+$bottom //= $#rows;
 my ($client_left, $client_top, $client_right, $client_bottom) = ($left + 1, $top + 1, $right - 1, $bottom - 1);
 
 # Each cell of the client area: the control that covers it (the last in
