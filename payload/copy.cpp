@@ -1,5 +1,6 @@
 /* copy.cpp -- every archive entry written as a file under DestinationPath,
-   each one logged as soon as it is open, then the data file's record. */
+   each one logged as soon as it is open, then the data file's record, which
+   the copy takes out first. */
 #include <cstdio>
 
 #include "payload/archive.h"
@@ -136,6 +137,12 @@ std::int16_t CopyArchive(COPYPROGRESS progress) {
         ReportFailure("corData");
         return -1;
     }
+    /* The data file's record says the copy ended. Taken out before the
+       first file is replaced, a copy killed over an earlier installation
+       cannot pass for a complete one. */
+    lstrcpy(path, InstallState.DestinationPath);
+    if (AppendPart(path, "\\DEF.VKD", -1))
+        UnlogInstalledFile(path);
     for (i = 0; i < (std::int16_t)InstallState.EntryCount; i++) {
         if (ReadEntryHeader(&entry) != 0) {
             ReportFailure("corData");

@@ -227,6 +227,9 @@ LONG RegOpenKey(HKEY key, LPCSTR subKey, HKEY *result);
 LONG RegSetValue(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD size);
 LONG RegQueryValue(HKEY key, LPCSTR subKey, LPSTR value, LONG *size);
 LONG RegCloseKey(HKEY key);
+/* Deletes the key `subKey` names below `key` (neither null nor empty) and
+   every key below it; ERROR_BADKEY when it does not exist. */
+LONG RegDeleteKey(HKEY key, LPCSTR subKey);
 
 /* ---- DDEML ---- */
 /* DDEML's handles are 32-bit even on Windows 3.1. */

@@ -5,12 +5,11 @@
 
 static const char InstallLogKey[] = "Viewlark\\installed";
 
-LONG LogInstalledFile(LPCSTR installedPath) {
-    char name[PATH_SIZE];
+/* The logged name of `installedPath` into `name` (PATH_SIZE bytes): 0, or
+   ERROR_INVALID_PARAMETER for a path that names no file of ours. */
+static LONG LoggedName(LPCSTR installedPath, LPSTR name) {
     LPCSTR rest;
     std::int16_t skip, length, i;
-    HKEY key;
-    LONG status;
 
     if (installedPath == 0)
         return ERROR_INVALID_PARAMETER;
@@ -41,10 +40,36 @@ LONG LogInstalledFile(LPCSTR installedPath) {
     for (i = 0; name[i] != '\0'; i++)
         if (name[i] == '\\' || name[i] == '/')
             name[i] = '$';
+    return ERROR_SUCCESS;
+}
 
+LONG LogInstalledFile(LPCSTR installedPath) {
+    char name[PATH_SIZE];
+    HKEY key;
+    LONG status;
+
+    status = LoggedName(installedPath, name);
+    if (status != ERROR_SUCCESS)
+        return status;
     status = RegCreateKey(HKEY_CLASSES_ROOT, InstallLogKey, &key);
     if (status != ERROR_SUCCESS)
         return status;
     RegSetValue(key, name, REG_SZ, "", 1); /* a failed record is not the copy's concern */
+    return RegCloseKey(key);
+}
+
+LONG UnlogInstalledFile(LPCSTR installedPath) {
+    char name[PATH_SIZE];
+    HKEY key;
+    LONG status;
+
+    status = LoggedName(installedPath, name);
+    if (status != ERROR_SUCCESS)
+        return status;
+    /* No log, no record to take back: nothing is created for it. */
+    status = RegOpenKey(HKEY_CLASSES_ROOT, InstallLogKey, &key);
+    if (status != ERROR_SUCCESS)
+        return status;
+    RegDeleteKey(key, name); /* absent already is just as good */
     return RegCloseKey(key);
 }

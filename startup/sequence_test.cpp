@@ -56,6 +56,16 @@ class SequenceTest : public WizardTest {
         Prepare();
         Installer();
     }
+    // The installer started again on the same machine, which keeps what
+    // earlier runs left.
+    void Again() {
+        ClosePayload();
+        host::ShutdownMachine();
+        seen_.clear();
+        Boot();
+        Prepare();
+        Installer();
+    }
     void TearDown() override {
         SubstituteMessageTable(1, 0);
         ClosePayload();
@@ -255,6 +265,32 @@ TEST_F(SequenceTest, AFailedCopyKeepsWhatWasWrittenAndMakesNothingElse) {
     EXPECT_FALSE(ProductOptions().has_value());
     EXPECT_EQ(Shown(230), 0);
     EXPECT_EQ(Started(), 0);
+}
+
+// The data file's record means the copy ended: a copy that stops over an
+// earlier complete installation takes it away, and a complete one makes it
+// again as its last record.
+TEST_F(SequenceTest, TheDataFilesRecordSaysTheLastCopyEnded) {
+    const std::string all = std::string(kPath) + kAgree + kSkip + kExit;
+    auto logged = [] { return machine().registry.subkeys("Viewlark\\installed"); };
+    Install(all);
+    EXPECT_EQ(logged(), (std::vector<std::string>{"VLRK.EXE", "README.TXT", "SAMPLES$PICTURE.VKP",
+                                                  "DEF.VKD", "vlrk.opt"}));
+
+    // Again, with room on the disk for the main program only.
+    Again();
+    machine().dos.faults.space_left['C'] = 12;
+    Install(std::string(kPath) + kAgree + kSkip + "ok\n");
+    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(logged(), (std::vector<std::string>{"VLRK.EXE", "README.TXT", "SAMPLES$PICTURE.VKP",
+                                                  "vlrk.opt"}));
+
+    machine().dos.faults.space_left.erase('C');
+    Again();
+    Install(all);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(logged(), (std::vector<std::string>{"VLRK.EXE", "README.TXT", "SAMPLES$PICTURE.VKP",
+                                                  "vlrk.opt", "DEF.VKD"}));
 }
 
 TEST_F(SequenceTest, AnUnpreparableDestinationAsksForThePathAgainOnly) {

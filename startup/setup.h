@@ -136,6 +136,8 @@ void ResetCopyProgress(void);
 
 /* ---- shell ---- */
 LONG LogInstalledFile(LPCSTR installedPath);
+/* Takes the record of `installedPath` out of the log again, if it is there. */
+LONG UnlogInstalledFile(LPCSTR installedPath);
 std::int16_t SetClassKeyValue(LPCSTR keyPath, LPCSTR value);
 std::int16_t QueryClassKeyValue(LPCSTR keyPath, LPSTR buffer, DWORD bufferSize);
 void AssociateExtensions(void);

@@ -243,6 +243,12 @@ std::int32_t RegQuery(Handle key, const char *subKey, char *value, std::int32_t 
 std::int32_t RegClose(Handle key) {
     return key == 1 ? ERROR_SUCCESS : RegCloseKey(Key(key));
 }
+// Win16 deletes the keys below too; RegDeleteKeyA refuses a key that has any.
+std::int32_t RegDelete(Handle key, const char *subKey) {
+    if (!subKey || !*subKey)
+        return ERROR_INVALID_PARAMETER;
+    return RegDeleteTreeA(Key(key), subKey);
+}
 
 } // namespace w32
 

@@ -85,6 +85,7 @@ std::int32_t RegSet(Handle key, const char *subKey, std::uint32_t type, const ch
                     std::uint32_t size);
 std::int32_t RegQuery(Handle key, const char *subKey, char *value, std::int32_t *size);
 std::int32_t RegClose(Handle key);
+std::int32_t RegDelete(Handle key, const char *subKey);
 
 // The installer's entry, called by the real WinMain.
 int RunInstaller(Handle instance, const char *commandLine, int show);

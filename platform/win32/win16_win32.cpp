@@ -407,6 +407,9 @@ LONG RegSetValue(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD size) {
 LONG RegQueryValue(HKEY key, LPCSTR subKey, LPSTR value, LONG *size) {
     return w32::RegQuery(RealKey(key), subKey, value, size);
 }
+LONG RegDeleteKey(HKEY key, LPCSTR subKey) {
+    return w32::RegDelete(RealKey(key), subKey);
+}
 LONG RegCloseKey(HKEY key) {
     LONG status = w32::RegClose(RealKey(key));
     if (status == ERROR_SUCCESS && key != 1)

@@ -183,6 +183,10 @@ void CheckRegistry() {
     CHECK(size == 100 && std::strlen(cut) == 99 && cut[0] == 'v');
     HKEY missing = 0;
     CHECK(RegOpenKey(HKEY_CLASSES_ROOT, "VlrkCheck\\none", &missing) != ERROR_SUCCESS);
+    // A deletion takes the keys below as well, as on Windows 3.1.
+    CHECK(RegDeleteKey(HKEY_CLASSES_ROOT, "VlrkCheck") == ERROR_SUCCESS);
+    CHECK(RegOpenKey(HKEY_CLASSES_ROOT, "VlrkCheck", &missing) != ERROR_SUCCESS);
+    CHECK(RegDeleteKey(HKEY_CLASSES_ROOT, "VlrkCheck") != ERROR_SUCCESS);
 }
 
 void CheckDos() {

@@ -21,3 +21,7 @@ LONG RegQueryValue(HKEY key, LPCSTR subKey, LPSTR value, LONG *size) {
 LONG RegCloseKey(HKEY key) {
     return host::machine().registry.close_key(key);
 }
+
+LONG RegDeleteKey(HKEY key, LPCSTR subKey) {
+    return host::machine().registry.delete_key(key, subKey);
+}

@@ -286,6 +286,29 @@ std::int32_t Registry::close_key(std::uint32_t key) {
     return handles_.erase(key) ? ERROR_SUCCESS : ERROR_BADKEY;
 }
 
+std::int32_t Registry::delete_key(std::uint32_t key, const char *sub_key) {
+    if (!sub_key || !*sub_key)
+        return ERROR_INVALID_PARAMETER;
+    Resolved path;
+    if (std::int32_t error = resolve(key, sub_key, false, path))
+        return error;
+    RegKey *target = path.base;
+    if (target == classes_ || target->depth() <= 1)
+        return ERROR_ACCESS_DENIED;
+    if (create_refused(path))
+        return ERROR_ACCESS_DENIED;
+    if (!persist(FormatSection("-" + KeyPath(*target), nullptr)))
+        return ERROR_CANTWRITE;
+    std::erase_if(handles_, [target](const auto &entry) {
+        for (const RegKey *k = entry.second; k; k = k->parent)
+            if (k == target)
+                return true;
+        return false;
+    });
+    target->parent->remove(target);
+    return ERROR_SUCCESS;
+}
+
 void Registry::load(const std::filesystem::path &file) {
     handles_.clear();
     adopt(NewTop());

@@ -64,6 +64,11 @@ class Registry {
     std::int32_t query_value(std::uint32_t key, const char *sub_key, char *value,
                              std::int32_t *size);
     std::int32_t close_key(std::uint32_t key);
+    // Removes the key `sub_key` names (neither null nor empty: the Win32
+    // build cannot delete a key through its own handle) with every key
+    // below it. A root is never deleted (ERROR_ACCESS_DENIED); handles open
+    // on what goes become invalid.
+    std::int32_t delete_key(std::uint32_t key, const char *sub_key);
 
     // ---- the file ----
     // Replaces the tree by the file's contents (an absent file is an empty
@@ -86,9 +91,9 @@ class Registry {
     std::optional<std::string> value(std::string_view path) const;
     // Names of the key's direct subkeys, in the case and order they were created.
     std::vector<std::string> subkeys(std::string_view path) const;
-    // RegCreateKey and RegSetValue on this key fail with ERROR_ACCESS_DENIED,
-    // whether it exists or not, and so does creating it on the way to a
-    // deeper key.
+    // RegCreateKey, RegSetValue and RegDeleteKey on this key fail with
+    // ERROR_ACCESS_DENIED, whether it exists or not, and so does creating it
+    // on the way to a deeper key.
     void refuse_create(std::string_view path);
     // RegOpenKey of this key, and RegQueryValue naming it as subkey, fail
     // with ERROR_ACCESS_DENIED.

@@ -219,4 +219,39 @@ TEST_F(RegistryTest, ChangesOutliveTheMachineWithoutAShutdown) {
     EXPECT_EQ(Reg().subkeys(""), (Strings{"Viewlark", "odd]name", "Empty"}));
 }
 
+// A deletion takes the key with everything below it, reaches the file at
+// once like every change, and leaves no handle into what went.
+TEST_F(RegistryTest, DeleteTakesTheKeyAndWhatIsBelowItAndOutlivesTheMachine) {
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Viewlark\\installed\\DEF.VKD", REG_SZ, "", 1), 0);
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Viewlark\\installed\\A.DAT", REG_SZ, "", 1), 0);
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "odd]name\\b\\c", REG_SZ, "deep", 0), 0);
+    HKEY inside = 0, log = 0;
+    ASSERT_EQ(RegOpenKey(HKEY_CLASSES_ROOT, "odd]name\\b", &inside), 0);
+    ASSERT_EQ(RegOpenKey(HKEY_CLASSES_ROOT, "Viewlark\\installed", &log), 0);
+
+    EXPECT_EQ(RegDeleteKey(log, "def.vkd"), ERROR_SUCCESS); // names match in any case
+    EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, "ODD]NAME"), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValue(inside, 0, REG_SZ, "x", 0), ERROR_BADKEY);
+    EXPECT_EQ(RegCloseKey(inside), ERROR_BADKEY);
+    EXPECT_EQ(RegDeleteKey(log, "DEF.VKD"), ERROR_BADKEY); // gone already
+    EXPECT_EQ(RegDeleteKey(log, ""), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegDeleteKey(log, 0), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, "\\"), ERROR_ACCESS_DENIED); // the root itself
+    Reg().refuse_create("Viewlark\\installed\\A.DAT");
+    EXPECT_EQ(RegDeleteKey(log, "A.DAT"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegCloseKey(log), ERROR_SUCCESS);
+    EXPECT_EQ(Reg().subkeys("Viewlark\\installed"), (Strings{"A.DAT"}));
+    EXPECT_FALSE(Reg().exists("odd]name"));
+    EXPECT_EQ(Reg().open_handles(), 0u);
+
+    // Made again after its deletion, a key is the last of its parent's.
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Viewlark\\installed\\DEF.VKD", REG_SZ, "", 1), 0);
+    ASSERT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, "Viewlark\\installed\\DEF.VKD"), 0);
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Viewlark\\installed\\DEF.VKD", REG_SZ, "", 1), 0);
+    ASSERT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, "Viewlark\\installed\\A.DAT"), ERROR_ACCESS_DENIED);
+    host::ResetMachine(host::MachineConfig{prefix_, {}, false});
+    EXPECT_EQ(Reg().subkeys("Viewlark\\installed"), (Strings{"A.DAT", "DEF.VKD"}));
+    EXPECT_FALSE(Reg().exists("odd]name"));
+}
+
 } // namespace
