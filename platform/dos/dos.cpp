@@ -418,6 +418,7 @@ void DOS3Call(DOSREGS *regs) {
     std::uint16_t key = dos::FunctionKey(regs->ax);
     if (m.keep_log && m.log.size() < dos::kLogLimit)
         m.log.push_back(dos::Logged(*regs, key));
+    std::size_t issue = ++m.calls[key];
     dos::Call c{*regs};
 
     bool long_names = dos::IsLongFileNameFunction(key);
@@ -428,5 +429,7 @@ void DOS3Call(DOSREGS *regs) {
         return c.Fail(long_names ? dos::kLfnAbsent : dos::kInvalidFunction);
     if (auto fault = m.faults.fail.find(key); fault != m.faults.fail.end())
         return c.Fail(fault->second);
+    if (m.faults.nth && m.faults.nth->function == key && m.faults.nth->call == issue)
+        return c.Fail(m.faults.nth->error);
     dos::Dispatch(m, c, key);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +34,14 @@ struct Faults {
     std::set<std::uint16_t> absent;              // as if DOS lacked the function
     std::map<std::uint16_t, std::uint16_t> fail; // function -> DOS error it fails with
     std::map<char, std::uint64_t> space_left;    // drive letter -> bytes writes may still add
+    // One issue of one function fails: its `call`th (1 = the first, counted
+    // in DosMachine::calls) with `error`.
+    struct Nth {
+        std::uint16_t function = 0;
+        std::size_t call = 0;
+        std::uint16_t error = kAccessDenied;
+    };
+    std::optional<Nth> nth;
 };
 
 enum class SlotKind : std::uint8_t { kFree, kDevice, kFile };
@@ -70,6 +79,8 @@ struct DosMachine {
     // only where a test asks for it.
     bool keep_log = false;
     std::vector<LoggedCall> log;
+    // Issues of each function so far, by key; never capped.
+    std::map<std::uint16_t, std::size_t> calls;
 
     bool Issued(std::uint16_t function) const;
     std::size_t Count(std::uint16_t function) const;

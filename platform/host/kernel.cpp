@@ -69,7 +69,7 @@ using host::machine;
 
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
     auto &kernel = machine().kernel;
-    if (host::Fails(kernel.fail_alloc_after))
+    if (host::Fails(kernel.fail_alloc_after) || host::FailCall("GlobalAlloc"))
         return 0;
     if (bytes > 16u * 1024 * 1024) // far more than a Windows 3.1 machine hands out
         return 0;
@@ -91,7 +91,8 @@ HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
 LPVOID GlobalLock(HGLOBAL handle) {
     host::GlobalBlock *block = host::Block(handle);
     // A zero-byte block has no memory to lock, as on Windows.
-    if (!block || !block->data || host::Fails(machine().kernel.fail_lock_after))
+    if (!block || !block->data || host::Fails(machine().kernel.fail_lock_after) ||
+        host::FailCall("GlobalLock"))
         return nullptr;
     ++block->locks;
     return block->data;

@@ -15,6 +15,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/host/dde/ddeml.h"
+#include "platform/host/faults.h"
 #include "platform/host/folder_index.h"
 #include "platform/host/kernel.h"
 #include "platform/host/registry/registry.h"
@@ -55,6 +56,7 @@ struct Machine {
     // until asked for), and the index of the folders it has looked into.
     std::array<std::filesystem::path, 26> drive_roots;
     FolderIndex folders;
+    CallFaults calls;
 };
 
 Machine &machine();

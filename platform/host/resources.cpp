@@ -253,6 +253,8 @@ using host::machine;
 
 // An HRSRC is the entry's index + 1 in the loaded image.
 HRSRC FindResource(HINSTANCE, LPCSTR name, LPCSTR type) {
+    if (host::FailCall("FindResource"))
+        return 0;
     const auto &entries = machine().resources.entries;
     const host::ResEntry *e = machine().resources.find(host::ToResId(type), host::ToResId(name));
     return e ? static_cast<HRSRC>(e - entries.data() + 1) : 0;
@@ -272,7 +274,7 @@ DWORD SizeofResource(HINSTANCE, HRSRC resource) {
 
 HGLOBAL LoadResource(HINSTANCE, HRSRC resource) {
     const host::ResEntry *e = Entry(resource);
-    if (!e)
+    if (!e || host::FailCall("LoadResource"))
         return 0;
     auto &kernel = machine().kernel;
     host::GlobalBlock block;
@@ -288,7 +290,7 @@ HGLOBAL LoadResource(HINSTANCE, HRSRC resource) {
 LPVOID LockResource(HGLOBAL resource) {
     auto &blocks = machine().kernel.blocks;
     auto it = blocks.find(resource);
-    if (it == blocks.end() || !it->second.resource)
+    if (it == blocks.end() || !it->second.resource || host::FailCall("LockResource"))
         return nullptr;
     ++it->second.locks;
     return it->second.data;

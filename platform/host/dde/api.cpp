@@ -3,6 +3,8 @@
 #include "platform/win16.h"
 
 UINT DdeInitialize(DWORD *instance, PFNCALLBACK callback, DWORD command, DWORD reserved) {
+    if (host::FailCall("DdeInitialize"))
+        return DMLERR_SYS_ERROR;
     return host::machine().dde.initialize(instance, callback, command, reserved);
 }
 
@@ -11,6 +13,8 @@ BOOL DdeUninitialize(DWORD instance) {
 }
 
 HSZ DdeCreateStringHandle(DWORD instance, LPCSTR text, std::int16_t codePage) {
+    if (host::FailCall("DdeCreateStringHandle"))
+        return 0;
     return host::machine().dde.create_string_handle(instance, text, codePage);
 }
 
@@ -19,6 +23,8 @@ BOOL DdeFreeStringHandle(DWORD instance, HSZ hsz) {
 }
 
 HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, CONVCONTEXT *context) {
+    if (host::FailCall("DdeConnect"))
+        return 0;
     return host::machine().dde.connect(instance, service, topic, context);
 }
 
@@ -28,6 +34,11 @@ BOOL DdeDisconnect(HCONV conversation) {
 
 HDDEDATA DdeClientTransaction(LPVOID data, DWORD size, HCONV conversation, HSZ item, UINT format,
                               UINT type, DWORD timeout, DWORD *result) {
+    if (host::FailCall("DdeClientTransaction")) {
+        if (result)
+            *result = DDE_FNOTPROCESSED;
+        return 0;
+    }
     return host::machine().dde.client_transaction(data, size, conversation, item, format, type,
                                                   timeout, result);
 }

@@ -334,6 +334,8 @@ std::int16_t User::run_modal(HWND handle) {
 using host::machine;
 
 std::int16_t DialogBox(HINSTANCE, LPCSTR templateName, HWND, DLGPROC dialogProc) {
+    if (host::FailCall("DialogBox"))
+        return -1;
     return machine().user.dialog_box(templateName, dialogProc);
 }
 
@@ -342,5 +344,7 @@ void EndDialog(HWND dialog, std::int16_t result) {
 }
 
 std::int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT) {
+    if (host::FailCall("MessageBox"))
+        return 0;
     return machine().user.message_box(text, caption, owner);
 }

@@ -25,6 +25,8 @@ host::Canvas *CanvasOf(const host::GdiObject &dc) {
 
 HDC GetDC(HWND window) {
     auto &user = machine().user;
+    if (host::FailCall("GetDC"))
+        return 0;
     if (window != 0 && !user.window(window))
         return 0;
     HANDLE h = user.new_handle();
@@ -94,7 +96,8 @@ HFONT CreateFontIndirect(const LOGFONT *font) {
     auto &user = machine().user;
     if (!font)
         return 0;
-    if (user.fail_font_after > 0 && --user.fail_font_after == 0)
+    if ((user.fail_font_after > 0 && --user.fail_font_after == 0) ||
+        host::FailCall("CreateFontIndirect"))
         return 0;
     HANDLE h = user.new_handle();
     if (h == 0)

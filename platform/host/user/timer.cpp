@@ -137,6 +137,8 @@ std::optional<std::uint32_t> User::ms_until_timer() const {
 } // namespace host
 
 UINT SetTimer(HWND window, UINT id, UINT milliseconds, TIMERPROC timerProc) {
+    if (host::FailCall("SetTimer"))
+        return 0;
     return host::machine().user.set_timer(window, id, milliseconds, timerProc);
 }
 

@@ -1,0 +1,20 @@
+// faults.cpp -- counting the platform's fallible calls and failing one.
+#include "platform/host/faults.h"
+
+#include "platform/host/machine.h"
+
+namespace host {
+
+bool CallFaults::fail(std::string_view name) {
+    auto it = counts.find(name);
+    if (it == counts.end())
+        it = counts.emplace(std::string(name), 0).first;
+    ++it->second;
+    return at > 0 && it->second == at && name == function;
+}
+
+bool FailCall(std::string_view name) {
+    return machine().calls.fail(name);
+}
+
+} // namespace host
