@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ struct Family {
     std::set<std::string> reports;
     bool silent_end;
 };
+
+void PrintTo(const Family &family, std::ostream *out) {
+    *out << family.name;
+}
 
 class FaultMatrixTest : public WizardTest, public ::testing::WithParamInterface<Family> {
   protected:
