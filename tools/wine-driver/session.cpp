@@ -151,6 +151,10 @@ bool Session::Start() {
         line += QuoteArgument(arg);
     }
     templates_ = LoadTemplates(options_.command.front());
+    // The desktop first: under Wine the first program of a session that
+    // touches it starts its process (explorer.exe), which would otherwise be
+    // the installer now and then, and so counted as a product it started.
+    GetDesktopWindow();
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     return CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -436,7 +440,14 @@ std::string Session::Perform(const Action &a, HWND top) {
 
 void Session::CollectProducts() {
     // What the installer started with WinExec: its children, which exist by
-    // the time it has ended.
+    // the time it has ended. A process id is reused once its process is gone,
+    // so a process that names the installer's id as its parent may have had
+    // another parent of that id before the installer (under Wine, the
+    // services that a first program's wineboot started): only a process
+    // created after the installer is its child.
+    FILETIME installer_created{}, unused{};
+    if (!GetProcessTimes(process_.hProcess, &installer_created, &unused, &unused, &unused))
+        return;
     std::vector<DWORD> children;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
@@ -453,6 +464,14 @@ void Session::CollectProducts() {
             OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, child);
         if (!process)
             continue;
+        FILETIME created{};
+        if (!GetProcessTimes(process, &created, &unused, &unused, &unused) ||
+            CompareFileTime(&created, &installer_created) < 0) {
+            Note("process " + std::to_string(child) +
+                 " names the installer's id as its parent but is older: not its child");
+            CloseHandle(process);
+            continue;
+        }
         WaitForInputIdle(process, 10000);
         HWND window = nullptr, report = nullptr;
         for (DWORD start = GetTickCount(); !Elapsed(start, 10000); Sleep(kPollMs)) {

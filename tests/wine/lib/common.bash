@@ -66,8 +66,26 @@ make_template() {
 make_template
 WORK=$(mktemp -d /tmp/vlrk-wine-XXXXXX)
 export WINEPREFIX="$WORK/prefix" HOME="$WORK/home"
+# A scenario that fails keeps what it saw under the build's artifacts folder:
+# its work folder (transcripts, standard output and error, the product's
+# report, the packager's files) and what the installer wrote to drive C:,
+# without the Windows and the programs the prefix came with.
+ARTIFACTS="$VLRK_WINDOWS_BUILD/artifacts"
 cleanup() {
+  local status=$?
   wineserver -k >/dev/null 2>&1 || true
+  if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
+    local kept
+    kept="$ARTIFACTS/$(basename "$0" .sh)-$(date +%Y%m%d-%H%M%S)-$$"
+    mkdir -p "$kept"
+    tar -C "$WORK" --exclude=./prefix --exclude=./home -cf - . 2>/dev/null |
+      tar -C "$kept" -xf - 2>/dev/null || true
+    [ ! -d "$WORK/prefix/drive_c" ] ||
+      tar -C "$WORK/prefix" --exclude=drive_c/windows --exclude="drive_c/Program Files*" \
+        --exclude=drive_c/ProgramData -cf - drive_c 2>/dev/null |
+        tar -C "$kept" -xf - 2>/dev/null || true
+    echo "FAIL: what the scenario saw is kept in $kept" >&2
+  fi
   rm -rf "$WORK"
 }
 trap cleanup EXIT
