@@ -228,6 +228,62 @@ void PathSeeds() {
               Bytes(1, static_cast<char>(config)) + path);
 }
 
+void RegistrySeeds(const fs::path &source) {
+    std::ifstream in(source / "platform/host/registry/testdata/regedit_export.reg",
+                     std::ios::binary);
+    Write("registry_fuzz", "regedit-export",
+          Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    const std::vector<std::pair<std::string, Bytes>> files = {
+        {"journal", "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Viewlark]\r\n@=\"Viewlark\"\r\n\r\n"
+                    ";vlrk-journal\r\n[HKEY_CLASSES_ROOT\\.jpg]\r\n@=\"Viewlark\"\r\n\r\n"
+                    ";vlrk-journal\r\n[HKEY_CLASSES_ROOT\\Viewlark\\installed\\A.EXE]\r\n@=\"\""},
+        {"hand-written", "REGEDIT4\n; by hand\n[HKEY_CLASSES_ROOT\\.zzz]\n@=\"zzzfile\""},
+        {"broken-header",
+         "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\a]\r\n@=\"x\"\r\n[HKEY_CLASSES_ROOT\\b\r\n"
+         "@=\"y\"\r\n\"n\"=dword:00000001\r\n[-HKEY_CLASSES_ROOT\\a]\r\n@=\"z\"\r\n"},
+        {"continued", "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Bin]\r\n\"b\"=hex:00,\\\r\n  01,\\\r\n"
+                      "  02\r\n@=hex(1):41,00\r\n\"q\"=\"a \\\"quoted\\\" \\\\\"\r\n\"e\"=\\\r\n"},
+        {"not-ours", "MZ\x90 [HKEY_CLASSES_ROOT\\x]\n"},
+    };
+    for (const auto &[name, text] : files)
+        Write("registry_fuzz", name, text);
+}
+
+// A string literal with the NUL bytes inside it.
+template <std::size_t N> Bytes Literal(const char (&text)[N]) {
+    return Bytes(text, N - 1);
+}
+
+void ProgmanSeeds() {
+    const std::vector<std::pair<std::string, Bytes>> runs = {
+        {"installation",
+         Literal("[CreateGroup(Viewlark)]\0[ShowGroup(Viewlark,1)]\0"
+                 "[DeleteItem(\"Viewlark Viewer\")]\0"
+                 "[AddItem(C:\\VLRK\\VLRK.EXE,\"Viewlark Viewer\",C:\\VLRK\\VLRK.EXE)]\0"
+                 "[AddItem(C:\\VLRK\\VLRK.EXE . -u,\"Uninstall Viewlark\",C:\\VLRK\\VLRK.EXE,1)]\0"
+                 "[AddItem(C:\\VLRK\\quick.txt,\"Quick Start Guide\",C:\\VLRK\\VLRK.EXE,2)]")},
+        {"every-command",
+         Literal("[CreateGroup(G, g.grp)][AddItem(a.exe,A,,3,10,-20,C:\\,123,1)]\0"
+                 "[ReplaceItem(A)][AddItem(\"b, (c) [d]\")]\0[ShowGroup(G,7)][DeleteItem(a)]\0"
+                 "[ deletegroup ( G ) ]\0[CreateGroup(\"%41\t\xE9\")][AddItem(x)]")},
+        {"malformed", Literal("[AddItem(\"open)]\0[Create Group(X)]\0[]\0CreateGroup(X)\0[A(,)]")},
+    };
+    for (const auto &[name, text] : runs)
+        Write("progman_fuzz", name, text);
+}
+
+void GroupFileSeeds() {
+    const std::vector<std::pair<std::string, Bytes>> files = {
+        {"viewlark",
+         "Viewlark\nC:\\VLRK\\VLRK.EXE\tViewlark Viewer\tC:\\VLRK\\VLRK.EXE\t\t\t\t\t\t\n"
+         "C:\\VLRK\\VLRK.EXE . -u\tUninstall Viewlark\tC:\\VLRK\\VLRK.EXE\t1\t\t\t\t\t\n"},
+        {"every-field", "G%25%09\r\na.exe\tA\ti.ico\t3\t-10\t20\tC:\\\t123\t1\r\n\r\n"},
+        {"bad-item", "G\nonly\tthree\tfields\n"},
+    };
+    for (const auto &[name, text] : files)
+        Write("group_file_fuzz", name, text);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -240,6 +296,9 @@ int main(int argc, char **argv) {
         PayloadSeeds(argv[1]);
         OptionsSeeds();
         PathSeeds();
+        RegistrySeeds(argv[1]);
+        ProgmanSeeds();
+        GroupFileSeeds();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;

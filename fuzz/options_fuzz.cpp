@@ -53,8 +53,7 @@ std::vector<Pair> Model(std::string_view text, long fail_alloc) {
         while (key < line.size() && !IsBlank(line[key]) && line[key] != '=')
             ++key;
         // A key that starts with a NUL byte would read as the empty key.
-        if (key == 0 || line[0] == '\0' || line.size() > kLongestLine ||
-            pairs.size() >= kFilePairs)
+        if (key == 0 || line[0] == '\0' || line.size() > kLongestLine || pairs.size() >= kFilePairs)
             continue;
         if (!allocate() || !allocate())
             continue;

@@ -26,9 +26,12 @@ base=${TMPDIR:-/tmp}
 scratch=$(mktemp -d "$base/vlrk-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-declare -A max_len=([payload_fuzz]=16384 [options_fuzz]=40000 [paths_fuzz]=600)
+declare -A max_len=([payload_fuzz]=16384 [options_fuzz]=40000 [paths_fuzz]=600
+  [registry_fuzz]=8192 [progman_fuzz]=4096 [group_file_fuzz]=4096)
+targets=(payload_fuzz options_fuzz paths_fuzz
+  registry_fuzz progman_fuzz group_file_fuzz)
 pids=()
-for target in payload_fuzz options_fuzz paths_fuzz; do
+for target in "${targets[@]}"; do
   work="$findings/$target.corpus"
   mkdir -p "$work" "$findings/$target"
   VLRK_FUZZ_SCRATCH="$scratch" build/fuzz/fuzz/$target \
@@ -40,7 +43,7 @@ done
 
 status=0
 i=0
-for target in payload_fuzz options_fuzz paths_fuzz; do
+for target in "${targets[@]}"; do
   if wait "${pids[$i]}"; then
     runs=$(grep -o '^Done [0-9]* runs' "$findings/$target.log" | tail -1 || true)
     echo "fuzz: $target: ${runs:-done}, nothing found"

@@ -1,6 +1,8 @@
 // groups.cpp -- group files: names and text form.
 #include "platform/host/dde/groups.h"
 
+#include "platform/ansi_case.h"
+
 namespace host {
 
 namespace {
@@ -8,11 +10,7 @@ namespace {
 constexpr char kHex[] = "0123456789ABCDEF";
 
 unsigned char FoldAnsi(unsigned char c) {
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<unsigned char>(c + 32);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) // the Latin-1 capitals
-        return static_cast<unsigned char>(c + 32);
-    return c;
+    return static_cast<unsigned char>(ansi::FoldCase(static_cast<char>(c)));
 }
 
 void AppendEscaped(std::string &out, unsigned char c) {

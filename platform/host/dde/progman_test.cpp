@@ -212,6 +212,14 @@ TEST_F(ProgmanTest, AChangeThatCannotBeSavedFailsAndChangesNothing) {
     EXPECT_EQ(Read(GroupFile("g.grp")), "G\na.exe\ta\t\t\t\t\t\t\t\n");
 }
 
+// Group names compare by the machine's one case rule, the 0x80 row's
+// letters included.
+TEST_F(ProgmanTest, GroupNamesFoldEveryWindowsAnsiLetter) {
+    ASSERT_TRUE(Run("[CreateGroup(\x8A\xC9t\xE9)][AddItem(a.exe)]"));
+    ASSERT_TRUE(Run("[CreateGroup(\x9A\xE9T\xC9)][AddItem(b.exe)]"));
+    EXPECT_EQ(Names("\x9A\xE9t\xE9"), (std::vector<std::string>{"a", "b"}));
+}
+
 // Two installers on one prefix, both started before either made the
 // group: the second CreateGroup finds the first one's group, the items of
 // both end in its one file, and nothing is set aside at the next start.

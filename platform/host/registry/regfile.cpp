@@ -68,8 +68,10 @@ bool QuoteOpenAtEnd(std::string_view segment) {
     return quoted;
 }
 
-bool EndsContinued(std::string_view logical, std::string_view last_segment) {
-    return !QuoteOpenAtEnd(last_segment) && !logical.empty() && logical.back() == '\\';
+// A line continues when it ends in a backslash outside quotes; an empty
+// line ends what it continued.
+bool EndsContinued(std::string_view segment) {
+    return !segment.empty() && segment.back() == '\\' && !QuoteOpenAtEnd(segment);
 }
 
 int HexDigit(char c) {
@@ -411,7 +413,7 @@ void Feed(std::string_view text, Reader &reader) {
             continue;
         }
         std::string logical(line), physical(line);
-        bool more = EndsContinued(logical, logical);
+        bool more = EndsContinued(logical);
         while (more) {
             logical.pop_back();
             physical += kEol;
@@ -422,9 +424,8 @@ void Feed(std::string_view text, Reader &reader) {
             if (torn(next))
                 return reader.finish();
             physical += TrimRight(raw_line);
-            std::size_t from = logical.size();
             logical += next;
-            more = EndsContinued(logical, std::string_view(logical).substr(from));
+            more = EndsContinued(next);
         }
         reader.value(logical, physical);
     }

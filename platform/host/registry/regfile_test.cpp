@@ -246,6 +246,31 @@ TEST_F(RegFileTest, AValueContinuedOverManyLinesIsKept) {
               "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Big]\r\n@=\"bigger\"\r\n" + value + "\r\n\r\n");
 }
 
+// Whatever a file holds, the image it compacts to loads again without a
+// byte changed: lines kept verbatim never change their meaning on the
+// next load.
+TEST_F(RegFileTest, AnImageLoadsAsItself) {
+    const char *const texts[] = {
+        "REGEDIT4\r\n[HKEY_CLASSES_ROOT\\a]\r\n\"w\"=x\\\\\r\n\r\n[HKEY_CLASSES_ROOT\\b]\r\n",
+        "REGEDIT4\r\n[HKEY_CLASSES_ROOT\\a]\r\n\"w\"=hex:01,\\",
+        "REGEDIT4\r\n[HKEY_CLASSES_ROOT\\a\r\n@=\"x\"\r\n[HKEY_CLASSES_ROOT\\b]\r\n@=\"y\"\r\n",
+        "REGEDIT4\r\n@=\"before any key\"\r\n[HKEY_CLASSES_ROOT\\a]\r\n; note\r\n@=\"x\"\r\n",
+        "REGEDIT4\r\n[HKEY_CLASSES_ROOT\\a\\b]\r\n[-HKEY_CLASSES_ROOT\\a]\r\n@=\"orphan\"\r\n;"
+        "c\r\n",
+        "REGEDIT4\r\n[HKEY_CLASSES_ROOT\\a]\r\n;vlrk-journal\r\n[HKEY_CLASSES_ROOT\\b]\r\n@=\"torn",
+    };
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        WriteAll(File(), text);
+        Boot();
+        const std::string image = ReadAll(File());
+        Boot();
+        EXPECT_EQ(ReadAll(File()), image);
+        EXPECT_EQ(host::machine().registry.bytes_written(), 0u);
+    }
+    EXPECT_EQ(Query("b"), "error 2"); // the torn journal section
+}
+
 // Each broken file is set aside under a name of its own.
 TEST_F(RegFileTest, BrokenFilesSetAsideNeverOverwriteEachOther) {
     const std::string junk[] = {"first junk", "second junk", "third junk"};

@@ -2,6 +2,7 @@
 #include "platform/host/registry/tree.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/ansi_case.h"
 
@@ -38,9 +39,73 @@ std::string KeyPath(const RegKey &key) {
     return path;
 }
 
+namespace {
+
+constexpr std::size_t kScanned = 8; // more children than this are indexed
+
+bool SameName(std::string_view a, std::string_view b) {
+    return ansi::SameText(a, b);
+}
+
+std::size_t NameHash(std::string_view name) {
+    return ansi::FoldedHash{}(name);
+}
+
+} // namespace
+
+// Open addressing over the positions of the children (plus one; 0 is a
+// free slot), at most half full.
+class RegKey::Index {
+  public:
+    explicit Index(const std::vector<std::unique_ptr<RegKey>> &children) { rebuild(children); }
+
+    RegKey *find(const std::vector<std::unique_ptr<RegKey>> &children,
+                 std::string_view name) const {
+        for (std::size_t i = NameHash(name) & mask();; i = (i + 1) & mask()) {
+            std::uint32_t slot = slots_[i];
+            if (slot == 0)
+                return nullptr;
+            RegKey *child = children[slot - 1].get();
+            if (SameName(child->name, name))
+                return child;
+        }
+    }
+    // The newest child, at the end of `children`.
+    void added(const std::vector<std::unique_ptr<RegKey>> &children) {
+        if (2 * children.size() > slots_.size())
+            return rebuild(children);
+        place(children.back()->name, static_cast<std::uint32_t>(children.size()));
+    }
+    void rebuild(const std::vector<std::unique_ptr<RegKey>> &children) {
+        std::size_t size = 16;
+        while (size < 2 * children.size())
+            size *= 2;
+        slots_.assign(size, 0);
+        for (std::size_t i = 0; i < children.size(); ++i)
+            place(children[i]->name, static_cast<std::uint32_t>(i + 1));
+    }
+
+  private:
+    std::size_t mask() const { return slots_.size() - 1; }
+    void place(std::string_view name, std::uint32_t position) {
+        std::size_t i = NameHash(name) & mask();
+        while (slots_[i] != 0)
+            i = (i + 1) & mask();
+        slots_[i] = position;
+    }
+    std::vector<std::uint32_t> slots_;
+};
+
+RegKey::RegKey() = default;
+RegKey::~RegKey() = default;
+
 RegKey *RegKey::find(std::string_view child) const {
-    auto it = index_.find(FoldName(child));
-    return it == index_.end() ? nullptr : it->second;
+    if (index_)
+        return index_->find(children, child);
+    for (const auto &key : children)
+        if (SameName(key->name, child))
+            return key.get();
+    return nullptr;
 }
 
 RegKey *RegKey::add(std::string_view child) {
@@ -48,14 +113,18 @@ RegKey *RegKey::add(std::string_view child) {
     key->name = std::string(child);
     key->parent = this;
     RegKey *raw_key = key.get();
-    index_.emplace(FoldName(child), raw_key);
     children.push_back(std::move(key));
+    if (index_)
+        index_->added(children);
+    else if (children.size() > kScanned)
+        index_ = std::make_unique<Index>(children);
     return raw_key;
 }
 
 void RegKey::remove(RegKey *child) {
-    index_.erase(FoldName(child->name));
     std::erase_if(children, [child](const auto &k) { return k.get() == child; });
+    if (index_)
+        index_->rebuild(children);
 }
 
 std::size_t RegKey::depth() const {

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace host {
@@ -31,6 +30,11 @@ struct RegKey {
     std::vector<RawEntry> raw;
     std::vector<std::unique_ptr<RegKey>> children; // in creation order
 
+    RegKey();
+    ~RegKey();
+    RegKey(const RegKey &) = delete;
+    RegKey &operator=(const RegKey &) = delete;
+
     RegKey *find(std::string_view child) const;
     RegKey *add(std::string_view child); // the caller knows it is missing
     void remove(RegKey *child);
@@ -38,7 +42,11 @@ struct RegKey {
     void erase_raw(std::string_view entry_name);
 
   private:
-    std::unordered_map<std::string, RegKey *> index_; // folded name -> child
+    // Children are looked up by a scan while they are few; a key with many
+    // (the install log's) gets an index of their positions. No folded copy
+    // of a name is kept: a key costs little more than its name.
+    class Index;
+    std::unique_ptr<Index> index_;
 };
 
 // Windows ANSI letters in one case, for comparing key and value names.
