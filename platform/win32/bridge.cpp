@@ -205,40 +205,130 @@ bool DeleteGdiObject(Handle object) {
     return DeleteObject(As<HGDIOBJ>(object)) != 0;
 }
 
+namespace {
+
+// Writes to the classes root. A user without administrator rights cannot
+// create keys there on Windows (new keys go to the machine-wide store): the
+// first write that Windows refuses sends this write and every later one of
+// the run to HKEY_CURRENT_USER\Software\Classes, which the classes root's
+// merged view shows first, so that one installation's keys stay together.
+// Reads keep the merged view; once writes go per user, a key of our own is
+// looked for there first (Wine does not merge the two).
+enum class ClassesWrites { Undecided, MachineWide, PerUser };
+
+ClassesWrites &Decision() {
+    static ClassesWrites decision = ClassesWrites::Undecided;
+    return decision;
+}
+
+// The layer's fault hook: with VLRK_TEST_REFUSE_MACHINE_CLASSES set, every
+// machine-wide write is refused as Windows refuses it a user without rights.
+bool MachineWritesRefused() {
+    static const bool refused =
+        GetEnvironmentVariableA("VLRK_TEST_REFUSE_MACHINE_CLASSES", nullptr, 0) > 0;
+    return refused;
+}
+
+// HKEY_CURRENT_USER\Software\Classes, open while it lives.
+class UserClasses {
+  public:
+    UserClasses() {
+        if (RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Classes", &key_) != ERROR_SUCCESS)
+            key_ = nullptr;
+    }
+    UserClasses(const UserClasses &) = delete;
+    UserClasses &operator=(const UserClasses &) = delete;
+    ~UserClasses() {
+        if (key_)
+            RegCloseKey(key_);
+    }
+    HKEY get() const { return key_; }
+    // Whether `subKey` is there (the key itself for none).
+    bool holds(const char *subKey) const {
+        HKEY probe = nullptr;
+        if (!key_ || RegOpenKeyA(key_, subKey, &probe) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(probe);
+        return true;
+    }
+
+  private:
+    HKEY key_ = nullptr;
+};
+
+// Runs `write` on the classes root, or per user where the machine-wide
+// store refuses it.
+template <typename Write> LONG WriteClasses(Write write) {
+    if (Decision() != ClassesWrites::PerUser) {
+        LONG status = MachineWritesRefused() ? ERROR_ACCESS_DENIED : write(HKEY_CLASSES_ROOT);
+        if (status == ERROR_SUCCESS && Decision() == ClassesWrites::Undecided)
+            Decision() = ClassesWrites::MachineWide;
+        if (status != ERROR_ACCESS_DENIED || Decision() == ClassesWrites::MachineWide)
+            return status;
+        Decision() = ClassesWrites::PerUser;
+    }
+    UserClasses user;
+    return user.get() ? write(user.get()) : ERROR_ACCESS_DENIED;
+}
+
+// Runs `read` where the merged view would find `subKey`: per user first once
+// writes go there.
+template <typename Read> LONG ReadClasses(const char *subKey, Read read) {
+    if (Decision() == ClassesWrites::PerUser) {
+        UserClasses user;
+        if (user.holds(subKey))
+            return read(user.get());
+    }
+    return read(HKEY_CLASSES_ROOT);
+}
+
+} // namespace
+
 std::int32_t RegCreate(Handle key, const char *subKey, Handle *result) {
     HKEY opened = nullptr;
-    LONG status = RegCreateKeyA(Key(key), subKey, &opened);
+    LONG status =
+        key == 1 ? WriteClasses([&](HKEY root) { return RegCreateKeyA(root, subKey, &opened); })
+                 : RegCreateKeyA(Key(key), subKey, &opened);
     *result = From(opened);
     return status;
 }
 std::int32_t RegOpen(Handle key, const char *subKey, Handle *result) {
     HKEY opened = nullptr;
-    LONG status = RegOpenKeyA(Key(key), subKey, &opened);
+    LONG status =
+        key == 1
+            ? ReadClasses(subKey, [&](HKEY root) { return RegOpenKeyA(root, subKey, &opened); })
+            : RegOpenKeyA(Key(key), subKey, &opened);
     *result = From(opened);
     return status;
 }
 std::int32_t RegSet(Handle key, const char *subKey, std::uint32_t type, const char *data,
                     std::uint32_t size) {
+    if (key == 1)
+        return WriteClasses(
+            [&](HKEY root) { return RegSetValueA(root, subKey, type, data, size); });
     return RegSetValueA(Key(key), subKey, type, data, size);
 }
 std::int32_t RegQuery(Handle key, const char *subKey, char *value, std::int32_t *size) {
-    LONG n = *size;
-    LONG status = RegQueryValueA(Key(key), subKey, value, &n);
-    if (status == ERROR_MORE_DATA && value && *size > 0) {
-        // Win16 hands back what fits, cut and terminated; Win32 refuses and
-        // leaves the buffer as it was.
-        std::string whole(static_cast<std::size_t>(n) + 1, '\0');
-        LONG whole_size = static_cast<LONG>(whole.size());
-        status = RegQueryValueA(Key(key), subKey, whole.data(), &whole_size);
-        if (status == ERROR_SUCCESS) {
-            std::size_t count = std::min(std::strlen(whole.c_str()), std::size_t(*size) - 1);
-            std::memcpy(value, whole.data(), count);
-            value[count] = '\0';
-            n = static_cast<LONG>(count + 1);
+    auto query = [&](HKEY from) -> LONG {
+        LONG n = *size;
+        LONG status = RegQueryValueA(from, subKey, value, &n);
+        if (status == ERROR_MORE_DATA && value && *size > 0) {
+            // Win16 hands back what fits, cut and terminated; Win32 refuses and
+            // leaves the buffer as it was.
+            std::string whole(static_cast<std::size_t>(n) + 1, '\0');
+            LONG whole_size = static_cast<LONG>(whole.size());
+            status = RegQueryValueA(from, subKey, whole.data(), &whole_size);
+            if (status == ERROR_SUCCESS) {
+                std::size_t count = std::min(std::strlen(whole.c_str()), std::size_t(*size) - 1);
+                std::memcpy(value, whole.data(), count);
+                value[count] = '\0';
+                n = static_cast<LONG>(count + 1);
+            }
         }
-    }
-    *size = n;
-    return status;
+        *size = n;
+        return status;
+    };
+    return key == 1 ? ReadClasses(subKey, query) : query(Key(key));
 }
 std::int32_t RegClose(Handle key) {
     return key == 1 ? ERROR_SUCCESS : RegCloseKey(Key(key));
@@ -247,6 +337,8 @@ std::int32_t RegClose(Handle key) {
 std::int32_t RegDelete(Handle key, const char *subKey) {
     if (!subKey || !*subKey)
         return ERROR_INVALID_PARAMETER;
+    if (key == 1)
+        return WriteClasses([&](HKEY root) { return RegDeleteTreeA(root, subKey); });
     return RegDeleteTreeA(Key(key), subKey);
 }
 
