@@ -283,8 +283,10 @@ void Close(DosMachine &m, Call c) {
     Slot *slot = Handle(m, c.r.bx);
     if (slot == nullptr)
         return c.Fail(kInvalidHandle);
+    // The data is in the file when the handle is closed.
+    std::uint16_t error = slot->file ? slot->file->Flush() : 0;
     *slot = Slot{};
-    c.Succeed();
+    c.Result(error);
 }
 
 void DeviceInfo(DosMachine &m, Call c) {
@@ -420,6 +422,12 @@ void DOS3Call(DOSREGS *regs) {
         m.log.push_back(dos::Logged(*regs, key));
     std::size_t issue = ++m.calls[key];
     dos::Call c{*regs};
+    // Writes gathered on a handle reach the file before any other function
+    // runs, so every other handle and every path function sees them.
+    if (key != 0x40)
+        for (std::size_t i = 0; i < m.handle_count && i < dos::kMaxHandles; ++i)
+            if (m.handles[i].file)
+                m.handles[i].file->Flush();
 
     bool long_names = dos::IsLongFileNameFunction(key);
     bool absent = m.faults.absent.count(key) != 0 ||

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -327,6 +328,40 @@ TEST_F(DosTest, FullDriveGivesShortWrites) {
     _lclose(other);
     EXPECT_EQ(fs::file_size(C("BIG")), 70000u);
     EXPECT_EQ(Dos().faults.space_left['C'], 0u);
+}
+
+// Writes may be gathered on their way to the disk, but every other function
+// sees them at once, and the file holds them when its handle is closed.
+TEST_F(DosTest, WrittenBytesAreSeenByEveryOtherCallAndInTheFileAtClose) {
+    DOSREGS r = Open(0x716C, "C:\\DATA.BIN", 0x42, 0x12);
+    ASSERT_FALSE(r.carry);
+    HFILE h = static_cast<HFILE>(r.ax);
+    std::string data;
+    for (int i = 0; i < 100000; ++i)
+        data += static_cast<char>('a' + i % 23);
+    for (std::size_t at = 0; at < data.size(); at += 2048)
+        ASSERT_EQ(_hwrite(h, data.data() + at,
+                          static_cast<LONG>(std::min<std::size_t>(2048, data.size() - at))),
+                  static_cast<LONG>(std::min<std::size_t>(2048, data.size() - at)));
+    // Another handle on the same file, and the path functions.
+    r = Open(0x716C, "C:\\data.bin", 0x40, 0x01);
+    ASSERT_FALSE(r.carry);
+    HFILE reader = static_cast<HFILE>(r.ax);
+    EXPECT_EQ(_llseek(reader, 0, 2), static_cast<LONG>(data.size()));
+    EXPECT_EQ(_llseek(reader, -5, 2), static_cast<LONG>(data.size() - 5));
+    char tail[5];
+    ASSERT_EQ(_hread(reader, tail, 5), 5);
+    EXPECT_EQ(std::string(tail, 5), data.substr(data.size() - 5));
+    _lclose(reader);
+    // The same handle reads back what it wrote, after a seek.
+    ASSERT_EQ(_hwrite(h, "XYZ", 3), 3);
+    EXPECT_EQ(_llseek(h, -3, 1), static_cast<LONG>(data.size()));
+    char back[3];
+    ASSERT_EQ(_hread(h, back, 3), 3);
+    EXPECT_EQ(std::string(back, 3), "XYZ");
+    ASSERT_EQ(_hwrite(h, "!", 1), 1);
+    EXPECT_EQ(_lclose(h), 0);
+    EXPECT_EQ(Read("DATA.BIN"), data + "XYZ!");
 }
 
 TEST_F(DosTest, VolumeInformation) {

@@ -54,6 +54,10 @@ class HostFile {
     virtual std::uint16_t Seek(std::int64_t offset, SeekFrom from, std::int64_t &position) = 0;
     // Cuts the file at the current position (DOS: a write of 0 bytes).
     virtual std::uint16_t Truncate() = 0;
+    // Hands every byte accepted by Write to the system. A side that gathers
+    // writes does so only while the disk has room for what it holds, so a
+    // full disk still gives a short count at the write that meets it.
+    virtual std::uint16_t Flush() { return 0; }
 };
 
 // Extended open or create (716Ch / 6C00h).

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/hostfs.h"
@@ -57,14 +59,27 @@ std::uint16_t IsReadOnly(const ResolvedPath &p, bool &read_only) {
     return 0;
 }
 
+// The copy writes 2,048 bytes a call; they are gathered up to this many
+// before they reach the system.
+constexpr std::size_t kGather = 64 * 1024;
+// Gathering stops when the file system has less room than this beyond what
+// is gathered: from there each write goes straight to the disk, so the one
+// that fills it comes back short, as DOS reports a full disk.
+constexpr std::uint64_t kRoomMargin = 4 * 1024 * 1024;
+
 class PosixFile final : public HostFile {
   public:
     explicit PosixFile(int fd) : fd_(fd) {}
-    ~PosixFile() override { ::close(fd_); }
+    ~PosixFile() override {
+        Flush();
+        ::close(fd_);
+    }
     PosixFile(const PosixFile &) = delete;
     PosixFile &operator=(const PosixFile &) = delete;
 
     IoResult Read(std::span<std::byte> buffer) override {
+        if (std::uint16_t error = Flush(); error != 0)
+            return {error, 0};
         std::size_t done = 0;
         while (done < buffer.size()) {
             ssize_t n = ::read(fd_, buffer.data() + done, buffer.size() - done);
@@ -80,21 +95,31 @@ class PosixFile final : public HostFile {
     }
 
     IoResult Write(std::span<const std::byte> data) override {
-        std::size_t done = 0;
-        while (done < data.size()) {
-            ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT))
-                break; // the disk is full: a short count, as DOS gives it
-            if (n < 0)
-                return {FromErrno(errno), static_cast<std::uint32_t>(done)};
-            done += static_cast<std::size_t>(n);
+        if (lost_) // gathered bytes the system refused after all: the disk is full
+            return {0, 0};
+        if (gathering_ && gathered_.empty())
+            gathering_ = HasRoom();
+        if (!gathering_)
+            return WriteThrough(data);
+        gathered_.insert(gathered_.end(), data.begin(), data.end());
+        if (gathered_.size() >= kGather)
+            Flush();
+        return {0, static_cast<std::uint32_t>(data.size())};
+    }
+
+    std::uint16_t Flush() override {
+        if (!gathered_.empty()) {
+            IoResult io = WriteThrough(gathered_);
+            if (io.error != 0 || io.count != gathered_.size())
+                lost_ = true; // told at the next write, as a full disk, and at the close
+            gathered_.clear();
         }
-        return {0, static_cast<std::uint32_t>(done)};
+        return lost_ ? kAccessDenied : 0;
     }
 
     std::uint16_t Seek(std::int64_t offset, SeekFrom from, std::int64_t &position) override {
+        if (std::uint16_t error = Flush(); error != 0)
+            return error;
         std::int64_t base = 0;
         if (from == SeekFrom::kCurrent) {
             off_t here = ::lseek(fd_, 0, SEEK_CUR);
@@ -120,6 +145,8 @@ class PosixFile final : public HostFile {
     }
 
     std::uint16_t Truncate() override {
+        if (std::uint16_t error = Flush(); error != 0)
+            return error;
         off_t here = ::lseek(fd_, 0, SEEK_CUR);
         if (here < 0 || ::ftruncate(fd_, here) != 0)
             return FromErrno(errno);
@@ -127,7 +154,35 @@ class PosixFile final : public HostFile {
     }
 
   private:
+    IoResult WriteThrough(std::span<const std::byte> data) {
+        std::size_t done = 0;
+        while (done < data.size()) {
+            ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT))
+                break; // the disk is full: a short count, as DOS gives it
+            if (n < 0)
+                return {FromErrno(errno), static_cast<std::uint32_t>(done)};
+            done += static_cast<std::size_t>(n);
+        }
+        return {0, static_cast<std::uint32_t>(done)};
+    }
+
+    // Room on the file system for a whole gathering and the margin, as an
+    // unprivileged writer may use it.
+    bool HasRoom() const {
+        struct statvfs vfs {};
+        if (::fstatvfs(fd_, &vfs) != 0)
+            return false;
+        std::uint64_t room = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+        return room >= kGather + kRoomMargin;
+    }
+
     int fd_;
+    bool gathering_ = true;
+    bool lost_ = false;
+    std::vector<std::byte> gathered_;
 };
 
 } // namespace
