@@ -421,6 +421,8 @@ void DOS3Call(DOSREGS *regs) {
     if (m.keep_log && m.log.size() < dos::kLogLimit)
         m.log.push_back(dos::Logged(*regs, key));
     std::size_t issue = ++m.calls[key];
+    if (m.on_issue)
+        m.on_issue(key);
     dos::Call c{*regs};
     // Writes gathered on a handle reach the file before any other function
     // runs, so every other handle and every path function sees them.

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -81,6 +82,9 @@ struct DosMachine {
     std::vector<LoggedCall> log;
     // Issues of each function so far, by key; never capped.
     std::map<std::uint16_t, std::size_t> calls;
+    // Runs before each function is carried out, with its key (a test that
+    // kills the process at a chosen instant).
+    std::function<void(std::uint16_t)> on_issue;
 
     bool Issued(std::uint16_t function) const;
     std::size_t Count(std::uint16_t function) const;

@@ -6,6 +6,8 @@
 namespace host {
 
 bool CallFaults::fail(std::string_view name) {
+    if (on_call)
+        on_call(name);
     auto it = counts.find(name);
     if (it == counts.end())
         it = counts.emplace(std::string(name), 0).first;

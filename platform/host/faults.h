@@ -19,6 +19,7 @@ struct CallFaults {
     std::map<std::string, long, std::less<>> counts; // calls so far, by name
     std::string function;                            // the function to fail...
     long at = 0;                                     // ...at its call number `at` (1 = first)
+    std::function<void(std::string_view)> on_call;   // runs before each call is counted
 
     // Counts a call of `name`; true when this call is to fail.
     bool fail(std::string_view name);
