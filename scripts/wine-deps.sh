@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs Wine and what its headless runs need (an X server for the shell's
-# Program Manager service and the screenshots), and the packager's signing
-# tools that the scenarios use (openssl, osslsigncode). Exits 0 when Wine is ready,
-# 2 when it is missing and cannot be installed here (no apt, or neither root
-# nor sudo).
+# Program Manager service and the screenshots, xdotool for real key presses),
+# and the packager's signing tools that the scenarios use (openssl,
+# osslsigncode). Exits 0 when Wine is ready, 2 when it is missing and cannot
+# be installed here (no apt, or neither root nor sudo).
 set -uo pipefail
-packages=(wine64 wine xvfb xauth imagemagick fonts-wine fonts-liberation openssl osslsigncode)
+packages=(wine64 wine xvfb xauth xdotool imagemagick fonts-wine fonts-liberation openssl osslsigncode)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -41,9 +41,31 @@ void CALLBACK TimerThunk(HWND window, UINT, UINT_PTR id, DWORD time) {
         timer_callback(From(window), id, time);
 }
 
+// Posted at WM_INITDIALOG, so that it arrives once the modal loop runs with
+// the dialog shown; never handed to the installer's procedure.
+constexpr UINT kBringForward = WM_APP + 0x56;
+
+// A dialog the installer shows is what the user types into: in front of the
+// windows another program opened meanwhile (the shell's folder windows for
+// CreateGroup and ShowGroup), with the keyboard focus on one of its controls.
+void BringForward(HWND dialog) {
+    if (GetForegroundWindow() != dialog)
+        SetForegroundWindow(dialog);
+    HWND focus = GetFocus();
+    if (!focus || (focus != dialog && !IsChild(dialog, focus))) {
+        if (HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE))
+            SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+    }
+}
+
 INT_PTR CALLBACK Thunk(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG)
+    if (message == WM_INITDIALOG) {
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        PostMessageA(dialog, kBringForward, 0, 0);
+    } else if (message == kBringForward) {
+        BringForward(dialog);
+        return TRUE;
+    }
     auto *dc = reinterpret_cast<DialogContext *>(GetWindowLongPtrA(dialog, DWLP_USER));
     if (!dc)
         return FALSE;
@@ -133,7 +155,8 @@ bool Show(Handle window, int command) {
     return ShowWindow(As<HWND>(window), command) != 0;
 }
 int MessageBoxText(Handle owner, const char *text, const char *caption, std::uint32_t type) {
-    return MessageBoxA(As<HWND>(owner), text, caption, type);
+    // In front, as every dialog of the installer (BringForward).
+    return MessageBoxA(As<HWND>(owner), text, caption, type | MB_SETFOREGROUND);
 }
 std::uintptr_t StartTimer(Handle window, std::uintptr_t id, std::uint32_t ms,
                           TimerCallback callback) {

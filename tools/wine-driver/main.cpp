@@ -3,7 +3,8 @@
 //
 //   vlrk-driver [--script FILE] [--transcript FILE|-] [--shots DIR]
 //               [--product-report FILE] [--settle MS] [--timeout S] [--verbose]
-//               [--slow-motion] PROGRAM [ARGUMENT...]
+//               [--slow-motion] [--cover DIALOG] [--leave-folders] [--hands-off]
+//               PROGRAM [ARGUMENT...]
 //
 // Exit status: the installer's, or 3 when the script failed (a failed
 // expectation, a control that is not there, a script that ran out while a
@@ -22,7 +23,8 @@ int Usage() {
         stderr,
         "usage: vlrk-driver [--script FILE] [--transcript FILE|-] [--shots DIR]\n"
         "                   [--product-report FILE] [--settle MS] [--timeout S] [--verbose]\n"
-        "                   [--slow-motion] PROGRAM [ARGUMENT...]\n");
+        "                   [--slow-motion] [--cover DIALOG] [--leave-folders] [--hands-off]\n"
+        "                   PROGRAM [ARGUMENT...]\n");
     return 2;
 }
 
@@ -41,6 +43,10 @@ int main(int argc, char **argv) {
             (flag == "--verbose" ? options.verbose : options.slow_motion) = true;
             continue;
         }
+        if (flag == "--leave-folders" || flag == "--hands-off") {
+            (flag == "--leave-folders" ? options.leave_folders : options.hands_off) = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return Usage();
         const char *value = argv[++i];
@@ -52,6 +58,8 @@ int main(int argc, char **argv) {
             options.shots = value;
         else if (flag == "--product-report")
             options.product_report = value;
+        else if (flag == "--cover")
+            options.cover = static_cast<std::uint16_t>(std::strtoul(value, nullptr, 10));
         else if (flag == "--settle")
             options.settle_ms = static_cast<DWORD>(std::strtoul(value, nullptr, 10));
         else if (flag == "--timeout")

@@ -112,6 +112,8 @@ Session::Session(Options options) : options_(std::move(options)) {
 }
 
 Session::~Session() {
+    if (cover_)
+        DestroyWindow(cover_);
     if (transcript_ && transcript_ != stderr)
         std::fclose(transcript_);
     if (process_.hProcess) {
@@ -168,12 +170,30 @@ bool Session::Exited() {
 void Session::Pause(DWORD ms) {
     DWORD start = GetTickCount();
     do {
+        // The covering window is the driver's own: it answers while the driver waits.
+        for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);)
+            DispatchMessageA(&m);
         Sleep(options_.slow_motion ? kSlowMotionRunMs : kPollMs);
         Observe();
     } while (!Elapsed(start, ms));
 }
 
+void Session::Cover() {
+    cover_ = CreateWindowExA(0, "Static", "Another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40,
+                             40, 400, 300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!cover_)
+        return;
+    for (int tries = 0; tries < 20 && GetForegroundWindow() != cover_; ++tries) {
+        SetForegroundWindow(cover_);
+        Pause(kPollMs);
+    }
+    Note(GetForegroundWindow() == cover_ ? "a window of another program is in front"
+                                         : "the covering window did not come to the front");
+}
+
 void Session::CloseFolderWindows() {
+    if (options_.leave_folders)
+        return;
     for (HWND window = GetTopWindow(nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
         std::string name = ClassName(window);
         if (IsWindowVisible(window) &&
@@ -534,8 +554,19 @@ int Session::Run() {
                         std::to_string(options_.timeout_ms / 1000) + " s");
         if (!top)
             break;
+        if (options_.cover && !cover_) {
+            auto it = shown_.find(top);
+            if (it != shown_.end() && it->second.number == options_.cover)
+                Cover();
+        }
         if (std::string error = Perform(a, top); !error.empty())
             return Fail(where + error);
+    }
+    if (options_.hands_off) {
+        for (DWORD start = GetTickCount(); !Exited(); Pause(kPollMs))
+            if (Elapsed(start, options_.timeout_ms))
+                return Fail("the installer did not end while left to the keyboard");
+        Observe();
     }
     if (HWND top = WaitIdle(); top || timed_out_)
         return Fail(timed_out_ ? "the installer neither ended nor waited for the user"

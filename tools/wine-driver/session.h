@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +34,14 @@ struct Options {
     // installer's thread held for a moment at each picture, so that a short
     // copy still shows its bar midway.
     bool slow_motion = false;
+    // Another program's window in front of the installer, as the shell's
+    // folder windows stand after CreateGroup and ShowGroup: opened by the
+    // driver, in the foreground, just before it acts on dialog `cover`.
+    std::optional<std::uint16_t> cover;
+    bool leave_folders = false; // the shell's folder windows stay open
+    // Once the script is played the installer is left to the person at the
+    // keyboard (real key presses): the driver waits for it to end.
+    bool hands_off = false;
     std::vector<std::string> command; // the installer and its arguments
 };
 
@@ -71,6 +80,7 @@ class Session {
     std::string Describe(HWND window);
     void Shot(const Shown &shown, const Frame &frame);
     void CloseFolderWindows();
+    void Cover();
     void CollectProducts();
     void Event(const std::string &line);
     void Note(const std::string &what);
@@ -83,6 +93,7 @@ class Session {
     std::map<HWND, Shown> shown_;
     std::map<HWND, DWORD> pending_; // windows seen, not yet long enough to count
     std::set<HWND> closed_folders_;
+    HWND cover_ = nullptr;
     int shot_number_ = 0;
     bool timed_out_ = false;
     DWORD started_ = GetTickCount();
