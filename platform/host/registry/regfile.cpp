@@ -285,7 +285,8 @@ class Reader {
         if (remove)
             path.remove_prefix(1);
         auto parts = SplitKeyPath(path);
-        if (parts.empty() || parts.size() > kMaxKeyDepth) {
+        // A root whose name starts with "-" would be written as a deletion.
+        if (parts.empty() || parts.size() > kMaxKeyDepth || (!remove && parts[0][0] == '-')) {
             state_ = State::broken;
             raws_.add(*holder_, "", line);
             return;

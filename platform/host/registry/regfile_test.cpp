@@ -258,6 +258,7 @@ TEST_F(RegFileTest, AnImageLoadsAsItself) {
         "REGEDIT4\r\n[HKEY_CLASSES_ROOT\\a\\b]\r\n[-HKEY_CLASSES_ROOT\\a]\r\n@=\"orphan\"\r\n;"
         "c\r\n",
         "REGEDIT4\r\n[HKEY_CLASSES_ROOT\\a]\r\n;vlrk-journal\r\n[HKEY_CLASSES_ROOT\\b]\r\n@=\"torn",
+        "REGEDIT4\r\n[\\-Root\\key]\r\n@=\"not a deletion\"\r\n",
     };
     for (const char *text : texts) {
         SCOPED_TRACE(text);
