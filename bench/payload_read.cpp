@@ -135,11 +135,11 @@ int main(int argc, char **argv) {
     char pattern[] = "/tmp/vlrk-bench-XXXXXX";
     fs::path prefix = mkdtemp(pattern);
     host::ResetMachine(host::MachineConfig{prefix, {}, false});
-    host::ResEntry entry;
-    entry.type = host::ResId{true, 512, {}};
-    entry.name = host::ResId{true, 301, {}};
+    formats::ResEntry entry;
+    entry.type = formats::IntResource(512);
+    entry.name = formats::IntResource(301);
     entry.data = payload;
-    host::machine().resources.load_image(host::WriteResImage(std::span(&entry, 1)));
+    host::machine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
 
     std::vector<std::byte> whole(size), pieces(size), read(size - 6);
     Clock::duration best_zlib = Clock::duration::max(), best_reader = Clock::duration::max();

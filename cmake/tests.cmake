@@ -7,15 +7,16 @@ file(GLOB_RECURSE UNIT_TEST_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/payload/*_test.cpp ${CMAKE_SOURCE_DIR}/shell/*_test.cpp
      ${CMAKE_SOURCE_DIR}/settings/*_test.cpp ${CMAKE_SOURCE_DIR}/fs/*_test.cpp
      ${CMAKE_SOURCE_DIR}/platform/*_test.cpp ${CMAKE_SOURCE_DIR}/tools/*_test.cpp
-     ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
-list(FILTER VLRKPACK_SOURCES EXCLUDE REGEX "/main\\.cpp$")
-add_executable(unit_tests ${UNIT_TEST_SOURCES} ${VLRKPACK_SOURCES})
-target_link_libraries(unit_tests PRIVATE vlrk_installer win16_host ZLIB::ZLIB GTest::gtest GTest::gtest_main)
+     ${CMAKE_SOURCE_DIR}/formats/*_test.cpp ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
+add_executable(unit_tests ${UNIT_TEST_SOURCES})
+target_link_libraries(unit_tests PRIVATE vlrk_installer win16_host vlrkpack_lib GTest::gtest GTest::gtest_main)
 add_dependencies(unit_tests vlrk_resources) # tests read the built dialog templates
 target_compile_definitions(unit_tests PRIVATE
   VLRK_BUILD_DIR="${CMAKE_BINARY_DIR}" VLRK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 include(GoogleTest)
-gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "WIN16_PREFIX=")
+# Every parameterised case is named for what it tests; its value, which may be
+# a struct printed as raw bytes, stays out of the name.
+gtest_discover_tests(unit_tests NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "WIN16_PREFIX=")
 
 file(GLOB E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)
 foreach(script ${E2E_TESTS})

@@ -1,10 +1,12 @@
 # vlrkpack, the sample product, the resources and the finished installer.
+# vlrkpack is the formats and the payload's archive format with zlib: no
+# emulated Windows, no terminal. Its tests link the same library.
 file(GLOB VLRKPACK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/vlrkpack/*.cpp)
-list(FILTER VLRKPACK_SOURCES EXCLUDE REGEX "_test\\.cpp$")
-if(VLRKPACK_SOURCES)
-  add_executable(vlrkpack ${VLRKPACK_SOURCES})
-  target_link_libraries(vlrkpack PRIVATE vlrk_installer win16_host ZLIB::ZLIB)
-endif()
+list(FILTER VLRKPACK_SOURCES EXCLUDE REGEX "(_test|/main)\\.cpp$")
+add_library(vlrkpack_lib STATIC ${VLRKPACK_SOURCES})
+target_link_libraries(vlrkpack_lib PUBLIC vlrk_formats ZLIB::ZLIB)
+add_executable(vlrkpack ${CMAKE_SOURCE_DIR}/tools/vlrkpack/main.cpp)
+target_link_libraries(vlrkpack PRIVATE vlrkpack_lib)
 
 find_program(WINDRES NAMES x86_64-w64-mingw32-windres windres REQUIRED)
 

@@ -67,7 +67,7 @@ endif()
 file(GLOB DRIVER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/wine-driver/*.cpp)
 list(FILTER DRIVER_SOURCES EXCLUDE REGEX "_test\\.cpp$")
 add_executable(vlrk-driver ${DRIVER_SOURCES})
-target_include_directories(vlrk-driver PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(vlrk-driver PRIVATE vlrk_formats)
 target_link_options(vlrk-driver PRIVATE ${WINDOWS_STATIC})
 
 # win16-check.exe: the Win16 layer checked from the inside under Wine, with the

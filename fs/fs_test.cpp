@@ -9,6 +9,7 @@
 
 #include "platform/dos/dos.h"
 #include "startup/setup.h"
+#include "tests/unit/files.h"
 #include "tests/unit/machine_fixture.h"
 
 namespace {
@@ -29,21 +30,10 @@ class FsTest : public MachineTest {
     void Write(const std::string &relative, const std::string &text) {
         std::ofstream(C(relative), std::ios::binary) << text;
     }
-    std::string Read(const std::string &relative) {
-        std::ifstream in(C(relative), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Read(const std::string &relative) { return test_files::ReadText(C(relative)); }
     bool ReadOnly(const std::string &relative) { return IsReadOnly(C(relative)); }
     static bool IsReadOnly(const fs::path &path) {
         return (fs::status(path).permissions() & fs::perms::owner_write) == fs::perms::none;
-    }
-    static std::string ReadFile(const fs::path &path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
 };
 
@@ -87,7 +77,7 @@ TEST_F(FsTest, LongFileNameServiceFirstClassicOnlyOn7100h) {
              if (h > 0)
                  _lclose(h);
          },
-         [](const fs::path &c) { return ReadFile(c / "f.txt").empty(); }},
+         [](const fs::path &c) { return test_files::ReadText(c / "f.txt").empty(); }},
     };
     for (const Op &op : ops) {
         for (int variant = 0; variant < 3; ++variant) { // works, absent, fails

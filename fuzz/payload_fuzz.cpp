@@ -238,11 +238,11 @@ void ResetRegistry() {
 }
 
 void InstallResource(const std::vector<std::uint8_t> &payload) {
-    host::ResEntry entry;
-    entry.type = host::ResId{true, PAYLOAD_RESOURCE_TYPE, {}};
-    entry.name = host::ResId{true, PAYLOAD_RESOURCE_NUMBER, {}};
+    formats::ResEntry entry;
+    entry.type = formats::IntResource(PAYLOAD_RESOURCE_TYPE);
+    entry.name = formats::IntResource(PAYLOAD_RESOURCE_NUMBER);
     entry.data = std::as_bytes(std::span(payload));
-    host::machine().resources.load_image(host::WriteResImage(std::span(&entry, 1)));
+    host::machine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
 }
 
 std::vector<std::uint8_t> Compress(const std::uint8_t *archive, std::size_t size, bool trailing) {

@@ -71,11 +71,11 @@ class PayloadTest : public MachineTest {
     // Makes `payload` the installer's payload resource.
     void Install(const Bytes &payload) {
         payload_ = payload;
-        host::ResEntry entry;
-        entry.type = host::ResId{true, PAYLOAD_RESOURCE_TYPE, {}};
-        entry.name = host::ResId{true, PAYLOAD_RESOURCE_NUMBER, {}};
+        formats::ResEntry entry;
+        entry.type = formats::IntResource(PAYLOAD_RESOURCE_TYPE);
+        entry.name = formats::IntResource(PAYLOAD_RESOURCE_NUMBER);
         entry.data = payload_;
-        machine().resources.load_image(host::WriteResImage(std::span(&entry, 1)));
+        machine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
     }
     void InstallArchive(const Bytes &archive) { Install(vlrkpack::CompressPayload(archive)); }
     // The failure reports shown so far, as transcript lines.
@@ -206,12 +206,12 @@ TEST_F(PayloadTest, BadResourcesAreReportedAndReleased) {
 }
 
 TEST_F(PayloadTest, NoPayloadResourceIsDataNotFound) {
-    host::ResEntry other;
-    other.type = host::ResId{true, PAYLOAD_RESOURCE_TYPE, {}};
-    other.name = host::ResId{true, 302, {}};
+    formats::ResEntry other;
+    other.type = formats::IntResource(PAYLOAD_RESOURCE_TYPE);
+    other.name = formats::IntResource(302);
     Bytes data = vlrkpack::CompressPayload(Archive({{"A", B("x")}}));
     other.data = data;
-    machine().resources.load_image(host::WriteResImage(std::span(&other, 1)));
+    machine().resources.load_image(formats::WriteResImage(std::span(&other, 1)));
     AnswerOk();
     EXPECT_EQ(OpenPayload(), -1);
     EXPECT_EQ(Reports(),

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/files.h"
 #include "tests/unit/machine_fixture.h"
 
 namespace {
@@ -20,10 +21,7 @@ class ProductOptionsTest : public MachineTest {
         InstallState.OptionList.Values = values_.data();
         std::filesystem::create_directories(C("VLRK"));
     }
-    std::string Read(const std::string &relative) {
-        std::ifstream in(C(relative), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    std::string Read(const std::string &relative) { return test_files::ReadText(C(relative)); }
     std::vector<LPSTR> keys_, values_;
 };
 
@@ -52,13 +50,12 @@ TEST_F(ProductOptionsTest, PairsAreWrittenInOrderUpToTheirNul) {
     AddLanguagePreference();
     lstrcpy(InstallState.DestinationPath, "C:\\VLRK\\");
     WriteProductOptions();
-    EXPECT_EQ(Read("VLRK/vlrk.opt"),
-              std::string("\x04\x00sSilent\x00"
-                          "1\x00k\x00"
-                          "a\x00k\x00"
-                          "2\x00prefLanguage\x00"
-                          "80\x00",
-                          36));
+    EXPECT_EQ(Read("VLRK/vlrk.opt"), std::string("\x04\x00sSilent\x00"
+                                                 "1\x00k\x00"
+                                                 "a\x00k\x00"
+                                                 "2\x00prefLanguage\x00"
+                                                 "80\x00",
+                                                 36));
 }
 
 TEST_F(ProductOptionsTest, EnglishAddsNoPreference) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/unit/files.h"
 #include "tools/vlrkpack/pack.h"
 #include "wizard/wizard_fixture.h"
 
@@ -113,12 +114,12 @@ class SequenceTest : public WizardTest {
     // vlrk.opt as pairs, or nothing when it was not written.
     std::optional<std::vector<std::pair<std::string, std::string>>>
     ProductOptions(const std::string &dir = "VLRK") const {
-        std::ifstream in(C(dir + "/VLRK.OPT"), std::ios::binary);
-        if (!in)
-            in.open(C(dir + "/vlrk.opt"), std::ios::binary);
-        if (!in)
+        fs::path file = C(dir + "/VLRK.OPT");
+        if (!fs::exists(file))
+            file = C(dir + "/vlrk.opt");
+        if (!fs::exists(file))
             return std::nullopt;
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string bytes = test_files::ReadText(file);
         std::vector<std::pair<std::string, std::string>> pairs;
         std::size_t at = 2;
         int count = static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1])

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/unit/machine_fixture.h"
+#include "tests/unit/param_name.h"
 
 namespace {
 
@@ -37,12 +38,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{" -language=GG", 1, 0, 0}, SwitchCase{" -language=", 1, 0, 0},
                       SwitchCase{" -language=E -language=P", 1, 5, 1},
                       SwitchCase{" -language=F -noautorun", 0, 2, 1},
-                      SwitchCase{"setup -language=I", 1, 4, 1}));
+                      SwitchCase{"setup -language=I", 1, 4, 1}),
+    [](const auto &info) { return test_names::FromText(info.param.commandLine, info.index); });
 
 TEST_F(MachineTest, CompareNoCaseOrdersLikeABoundedUpperCaseCompare) {
     EXPECT_EQ(CompareNoCase("abc", "ABC", 3), 0);
     EXPECT_EQ(CompareNoCase("abd", "ABC", 3), 1);
-    EXPECT_EQ(CompareNoCase("ab", "ABC", 3), -1);  // the text ends first
+    EXPECT_EQ(CompareNoCase("ab", "ABC", 3), -1);   // the text ends first
     EXPECT_EQ(CompareNoCase("abcx", "ABCy", 3), 0); // only count characters
     EXPECT_EQ(CompareNoCase("ab", "AB", 10), 0);    // both end: equal, nothing read beyond
     EXPECT_EQ(CompareNoCase("\xe4", "\xc4", 1), 1); // bytes above 0x7F keep their case
@@ -69,8 +71,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, InstallerDirectoryTest,
                          ::testing::Values(DirectoryCase{"C:\\SETUP\\INSTALL.EXE", "C:\\SETUP\\"},
                                            DirectoryCase{"C:/SETUP/INSTALL.EXE", "C:/SETUP/"},
                                            DirectoryCase{"C:INSTALL.EXE", "C:\\"},
-                                           DirectoryCase{"INSTALL.EXE", ""},
-                                           DirectoryCase{"", ""}));
+                                           DirectoryCase{"INSTALL.EXE", ""}, DirectoryCase{"", ""}),
+                         [](const auto &info) {
+                             return test_names::FromText(info.param.moduleDos, info.index);
+                         });
 
 TEST_F(MachineTest, InstallerDirectoryNeverOverrunsWithALongModulePath) {
     host::machine().module_dos_path = std::string(300, 'A') + ":";
@@ -170,15 +174,17 @@ TEST_P(WindowsClassTest, FromVersionAndFlags) {
     EXPECT_EQ(GetWindowsClass(), GetParam().expected) << GetParam().ini;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, WindowsClassTest,
-    ::testing::Values(ClassCase{"[windows]\nversion=3.10\n", 0},
-                      ClassCase{"[windows]\nversion=3.79\n", 0},
-                      ClassCase{"[windows]\nversion=3.80\n", 1},
-                      ClassCase{"[windows]\nversion=3.95\n", 1},
-                      ClassCase{"[windows]\nversion=4.0\n", 1},
-                      ClassCase{"[windows]\nversion=3.10\nwinnt=1\n", 2},
-                      ClassCase{"[windows]\nversion=4.0\nwinnt=1\n", 2}));
+INSTANTIATE_TEST_SUITE_P(Versions, WindowsClassTest,
+                         ::testing::Values(ClassCase{"[windows]\nversion=3.10\n", 0},
+                                           ClassCase{"[windows]\nversion=3.79\n", 0},
+                                           ClassCase{"[windows]\nversion=3.80\n", 1},
+                                           ClassCase{"[windows]\nversion=3.95\n", 1},
+                                           ClassCase{"[windows]\nversion=4.0\n", 1},
+                                           ClassCase{"[windows]\nversion=3.10\nwinnt=1\n", 2},
+                                           ClassCase{"[windows]\nversion=4.0\nwinnt=1\n", 2}),
+                         [](const auto &info) {
+                             return test_names::FromText(info.param.ini, info.index);
+                         });
 
 TEST_F(MachineTest, WindowsClassIsAskedOnlyOnce) {
     WriteIni("[windows]\nversion=3.10\n");

@@ -13,89 +13,51 @@
 #include <string>
 #include <vector>
 
+#include "formats/dialog_template.h"
+#include "formats/res_image.h"
 #include "payload/archive.h"
+#include "tests/unit/dialogs.h"
+#include "tests/unit/files.h"
 #include "tests/unit/machine_fixture.h"
 
 namespace wizard_test {
 
 using Bytes = std::vector<std::byte>;
 
-// ---- dialog templates made by hand (DLGTEMPLATE, as windres writes them) ----
+// ---- dialog templates of the tests' own ----
 
-inline constexpr std::uint16_t kButton = 0x0080, kEdit = 0x0081, kStatic = 0x0082;
-inline constexpr std::uint32_t kChild = 0x40000000, kVisible = 0x10000000, kTabStop = 0x00010000,
-                               kGroup = 0x00020000;
-inline constexpr std::uint32_t kDialogStyle = 0x10C800C0; // the style of every installer dialog
-
-struct Item {
-    std::uint16_t atom;
-    std::uint32_t style; // beyond WS_CHILD | WS_VISIBLE
-    std::int16_t x, y, cx, cy, id;
-    std::string text; // empty with `icon`: the icon resource 100
-    bool icon = false;
-};
+namespace style = formats::style;
+inline constexpr std::uint16_t kButton = formats::kButtonAtom, kEdit = formats::kEditAtom,
+                               kStatic = formats::kStaticAtom;
 
 struct Template {
     std::int16_t x, y, cx, cy;
     std::string caption;
-    std::vector<Item> items;
+    std::vector<formats::ItemTemplate> items;
 };
 
-inline void Put16(Bytes &out, std::uint16_t v) {
-    out.push_back(static_cast<std::byte>(v & 0xFF));
-    out.push_back(static_cast<std::byte>(v >> 8));
-}
-inline void Put32(Bytes &out, std::uint32_t v) {
-    Put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
-    Put16(out, static_cast<std::uint16_t>(v >> 16));
-}
-inline void PutText(Bytes &out, const std::string &text) {
-    for (char c : text)
-        Put16(out, static_cast<unsigned char>(c)); // ANSI 1252 below 0x80 and Latin-1 alike
-    Put16(out, 0);
-}
-
+// The template as windres writes the installer's dialogs: their style and font.
 inline Bytes TemplateBytes(const Template &t) {
-    Bytes out;
-    Put32(out, kDialogStyle);
-    Put32(out, 0);
-    Put16(out, static_cast<std::uint16_t>(t.items.size()));
-    for (std::int16_t v : {t.x, t.y, t.cx, t.cy})
-        Put16(out, static_cast<std::uint16_t>(v));
-    Put16(out, 0); // no menu
-    Put16(out, 0); // the dialog class
-    PutText(out, t.caption);
-    Put16(out, 11);
-    PutText(out, "Arial");
-    for (const Item &item : t.items) {
-        while (out.size() % 4)
-            out.push_back(std::byte{0});
-        Put32(out, kChild | kVisible | item.style);
-        Put32(out, 0);
-        for (std::int16_t v : {item.x, item.y, item.cx, item.cy, item.id})
-            Put16(out, static_cast<std::uint16_t>(v));
-        Put16(out, 0xFFFF);
-        Put16(out, item.atom);
-        if (item.icon) {
-            Put16(out, 0xFFFF);
-            Put16(out, 100);
-        } else {
-            PutText(out, item.text);
-        }
-        Put16(out, 0); // no creation data
-    }
-    return out;
+    return test_dialogs::DialogBytes(t.caption, t.x, t.y, t.cx, t.cy, t.items);
 }
 
-inline Item Text(std::int16_t x, std::int16_t y, std::string text, std::int16_t id = -1) {
-    return {kStatic, kGroup /* SS_LEFT */, x, y, 400, 15, id, std::move(text)};
+// Visible controls, as the installer's dialogs have them.
+inline constexpr std::uint32_t kShown = style::kChild | style::kVisible;
+
+inline formats::ItemTemplate Text(std::int16_t x, std::int16_t y, std::string text,
+                                  std::int16_t id = -1) {
+    return test_dialogs::Control(kStatic, kShown | style::kGroup | style::kLeft, id,
+                                 std::move(text), x, y, 400, 15);
 }
-inline Item Icon(std::int16_t x, std::int16_t y) {
-    return {kStatic, 0x0003 /* SS_ICON */, x, y, 32, 32, -1, "", true};
+inline formats::ItemTemplate Icon(std::int16_t x, std::int16_t y) {
+    return test_dialogs::Control(kStatic, kShown | style::kIcon, -1, "", x, y, 32, 32, 100);
 }
-inline Item Button(std::int16_t x, std::int16_t y, std::int16_t cx, std::int16_t id,
-                   std::string text, bool isDefault = false) {
-    return {kButton, kTabStop | (isDefault ? 1u : 0u), x, y, cx, 14, id, std::move(text)};
+inline formats::ItemTemplate Button(std::int16_t x, std::int16_t y, std::int16_t cx,
+                                    std::int16_t id, std::string text, bool isDefault = false) {
+    return test_dialogs::Control(kButton,
+                                 kShown | style::kTabStop |
+                                     (isDefault ? style::kDefPushButton : style::kPushButton),
+                                 id, std::move(text), x, y, cx, 14);
 }
 
 // Dialog 300, the language choice, laid out like the installer's other
@@ -113,10 +75,11 @@ inline Template LanguageTemplate() {
                                  "Italiano",
                                  "Portugu\xeas"};
     for (std::int16_t k = 0; k < 6; k++)
-        t.items.push_back({kButton, kTabStop | 0x0004 /* BS_RADIOBUTTON */,
-                           static_cast<std::int16_t>(k < 3 ? 10 : 100),
-                           static_cast<std::int16_t>(40 + 12 * (k % 3)), 80, 10,
-                           static_cast<std::int16_t>(150 + k), names[k]});
+        t.items.push_back(
+            test_dialogs::Control(kButton, kShown | style::kTabStop | style::kRadioButton,
+                                  static_cast<std::int16_t>(150 + k), names[k],
+                                  static_cast<std::int16_t>(k < 3 ? 10 : 100),
+                                  static_cast<std::int16_t>(40 + 12 * (k % 3)), 80, 10));
     t.items.push_back(Button(10, 108, 80, 1, "OK", true));
     t.items.push_back(Button(100, 108, 80, 2, "Exit Installation"));
     return t;
@@ -139,11 +102,7 @@ inline Template CompletionVariantTemplate() {
 
 // The compiled resources of the installer (vlrk.rc), as the build made them.
 inline Bytes InstallerResImage() {
-    std::ifstream in(VLRK_BUILD_DIR "/vlrk.res", std::ios::binary);
-    std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Bytes out(raw.size());
-    std::memcpy(out.data(), raw.data(), raw.size());
-    return out;
+    return test_files::ReadBytes(VLRK_BUILD_DIR "/vlrk.res");
 }
 
 inline Bytes StringBytes(std::string_view text) {
@@ -184,45 +143,46 @@ class WizardTest : public MachineTest {
     // replacing one of the same number) and, when given, a payload.
     void UseResources(const std::map<std::uint16_t, Template> &extra = {},
                       const std::optional<Bytes> &payload = std::nullopt) {
-        auto parsed = host::ParseResImage(resource_image_);
+        auto parsed = formats::ParseResImage(resource_image_);
         ASSERT_TRUE(parsed.has_value());
-        std::vector<host::ResEntry> entries;
+        std::vector<formats::ResEntry> entries;
         extra_.clear();
         for (const auto &[number, t] : extra)
             extra_.push_back(TemplateBytes(t));
-        for (const host::ResEntry &e : *parsed) {
-            bool replaced =
-                e.type == host::ResId{true, 5, {}} && e.name.is_int && extra.contains(e.name.id);
-            if (!replaced && !(e.type == host::ResId{true, PAYLOAD_RESOURCE_TYPE, {}}))
+        for (const formats::ResEntry &e : *parsed) {
+            bool replaced = e.type == formats::IntResource(formats::kRtDialog) && e.name.is_int &&
+                            extra.contains(e.name.id);
+            if (!replaced && !(e.type == formats::IntResource(PAYLOAD_RESOURCE_TYPE)))
                 entries.push_back(e);
         }
         std::size_t i = 0;
         for (const auto &[number, t] : extra) {
-            host::ResEntry e;
-            e.type = host::ResId{true, 5, {}};
-            e.name = host::ResId{true, number, {}};
+            formats::ResEntry e;
+            e.type = formats::IntResource(formats::kRtDialog);
+            e.name = formats::IntResource(number);
             e.data = extra_[i++];
             entries.push_back(e);
         }
         if (payload) {
             payload_ = *payload;
-            host::ResEntry e;
-            e.type = host::ResId{true, PAYLOAD_RESOURCE_TYPE, {}};
-            e.name = host::ResId{true, PAYLOAD_RESOURCE_NUMBER, {}};
+            formats::ResEntry e;
+            e.type = formats::IntResource(PAYLOAD_RESOURCE_TYPE);
+            e.name = formats::IntResource(PAYLOAD_RESOURCE_NUMBER);
             e.data = payload_;
             entries.push_back(e);
         }
-        host::machine().resources.load_image(host::WriteResImage(entries));
+        host::machine().resources.load_image(formats::WriteResImage(entries));
     }
     // Drops dialog `number` from the resources, as if it had never been built.
     void DropDialog(std::uint16_t number) {
-        auto parsed = host::ParseResImage(resource_image_);
+        auto parsed = formats::ParseResImage(resource_image_);
         ASSERT_TRUE(parsed.has_value());
-        std::vector<host::ResEntry> entries;
-        for (const host::ResEntry &e : *parsed)
-            if (!(e.type == host::ResId{true, 5, {}} && e.name == host::ResId{true, number, {}}))
+        std::vector<formats::ResEntry> entries;
+        for (const formats::ResEntry &e : *parsed)
+            if (!(e.type == formats::IntResource(formats::kRtDialog) &&
+                  e.name == formats::IntResource(number)))
                 entries.push_back(e);
-        resource_image_ = host::WriteResImage(entries);
+        resource_image_ = formats::WriteResImage(entries);
     }
 
     void Option(const std::string &key, const std::string &value) {

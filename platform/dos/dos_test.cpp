@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win16.h"
+#include "tests/unit/files.h"
 #include "tests/unit/machine_fixture.h"
 
 namespace {
@@ -53,12 +54,7 @@ class DosTest : public MachineTest {
     void Write(const std::string &relative, const std::string &text) {
         std::ofstream(C(relative), std::ios::binary) << text;
     }
-    std::string Read(const std::string &relative) {
-        std::ifstream in(C(relative), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Read(const std::string &relative) { return test_files::ReadText(C(relative)); }
 };
 
 TEST_F(DosTest, VersionComesFromThePersonality) {

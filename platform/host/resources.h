@@ -1,5 +1,5 @@
 // resources.h -- the installer's resources, from the .res image appended to
-// its executable (or handed in by a test).
+// its executable (or handed in by a test), for FindResource and LoadResource.
 #pragma once
 
 #include <cstddef>
@@ -9,36 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "formats/res_image.h"
+
 namespace host {
 
-// A resource type or name: an integer id or a string (upper-cased, as Windows compares).
-struct ResId {
-    bool is_int = true;
-    std::uint16_t id = 0;
-    std::string name;
-    bool operator==(const ResId &) const = default;
-};
+// The image's format is defined once, in formats/; the emulated Windows
+// serves what it reads.
+using formats::ResEntry;
+using formats::ResId;
 
-struct ResEntry {
-    ResId type;
-    ResId name;
-    std::uint16_t language = 0;
-    std::span<const std::byte> data;
-};
-
-// Parses a Win32 .res image (the first, empty entry included or not).
-// Returns nothing when the image is malformed.
-std::optional<std::vector<ResEntry>> ParseResImage(std::span<const std::byte> image);
-// Writes entries as a Win32 .res image, with the leading empty entry.
-std::vector<std::byte> WriteResImage(std::span<const ResEntry> entries);
-
-// The trailer behind an appended image: magic "VLRKRES1" and the image
-// length, 64-bit little-endian. Returns the image inside `file`, if any.
-std::optional<std::span<const std::byte>> FindAppendedImage(std::span<const std::byte> file);
-// The executable part of `file`: all of it when nothing is appended.
-std::span<const std::byte> WithoutAppendedImage(std::span<const std::byte> file);
-std::vector<std::byte> AppendImage(std::span<const std::byte> executable,
-                                   std::span<const std::byte> image);
+// A type or name as FindResource and DialogBox take it: an integer
+// (MAKEINTRESOURCE), "#200" for the integer 200, or a name.
+ResId ResourceName(const char *name);
 
 class MappedFile {
   public:
@@ -55,8 +37,8 @@ class MappedFile {
 };
 
 struct Resources {
-    MappedFile mapping;                 // the executable, read-only
-    std::vector<std::byte> test_image;  // an image handed in by a test
+    MappedFile mapping;                // the executable, read-only
+    std::vector<std::byte> test_image; // an image handed in by a test
     std::vector<ResEntry> entries;
 
     void load_file(const std::string &path);

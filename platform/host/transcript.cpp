@@ -1,13 +1,7 @@
 // transcript.cpp -- the event lines of WIN16_TRANSCRIPT.
 #include "platform/host/transcript.h"
 
-#include "platform/script/script.h"
-
 namespace host {
-
-std::string Quote(std::string_view text) {
-    return win16script::Quote(text);
-}
 
 void Transcript::event(std::string line) {
     if (out) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/script.h"
+
 namespace host {
 
 struct Transcript {
@@ -17,8 +19,8 @@ struct Transcript {
     void close();
 };
 
-// A text in double quotes with C escapes: \r \n \t \" \\ and \xNN for the rest
-// below 0x20 or above 0x7E.
-std::string Quote(std::string_view text);
+// A text in double quotes with C escapes, as formats/ defines it for every
+// program that writes or reads a transcript.
+using formats::Quote;
 
 } // namespace host

@@ -7,12 +7,7 @@ source "$(dirname "$0")/lib/common.bash"
 printf 'sVendor=e2e\r\n' > "$SETUP/vlrkopt.ini"
 run_setup choices.script
 expect_status 0
-expect_transcript \
-  'dialog 200 "VLRK Install - Windows"' \
-  'dialog 210 "Viewlark License Agreement"' \
-  'dialog 240 "Viewlark Installation"' \
-  'dialog 220 "Viewlark Installation"' \
-  'dialog 230 "Installation Complete"' \
+expect_transcript "${ALL_DIALOGS[@]}" \
   'winexec "C:\\APPS\\VIEWLARK\\VLRK.EXE" 1'
 expect_same_as_host
 expect_product_in "$DRIVE_C/APPS/VIEWLARK"

@@ -15,12 +15,7 @@ wine reg add 'HKCR\.png' /ve /d Viewlark /f >/dev/null 2>&1
 
 run_setup install_all.script
 expect_status 0
-expect_transcript \
-  'dialog 200 "VLRK Install - Windows"' \
-  'dialog 210 "Viewlark License Agreement"' \
-  'dialog 240 "Viewlark Installation"' \
-  'dialog 220 "Viewlark Installation"' \
-  'dialog 230 "Installation Complete"' \
+expect_transcript "${ALL_DIALOGS[@]}" \
   'winexec "C:\\VLRK\\VLRK.EXE" 1'
 expect_same_as_host
 expect_product_in "$DEST"
@@ -72,12 +67,7 @@ printf 'changed' > "$victim"
 wine cmd /c attrib +r 'C:\VLRK\README.TXT' >/dev/null 2>&1
 run_setup install_again.script
 expect_status 0
-expect_transcript \
-  'dialog 200 "VLRK Install - Windows"' \
-  'dialog 210 "Viewlark License Agreement"' \
-  'dialog 240 "Viewlark Installation"' \
-  'dialog 220 "Viewlark Installation"' \
-  'dialog 230 "Installation Complete"'
+expect_transcript "${ALL_DIALOGS[@]}"
 expect_same_as_host
 expect_product_in "$DEST"
 reg_defaults 'HKCR\Viewlark\license\install\.jpg' 'HKCR\.jpg' > "$WORK/classes"

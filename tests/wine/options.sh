@@ -6,12 +6,7 @@ source "$(dirname "$0")/lib/common.bash"
 
 run_setup noautorun.script -noautorun -language=G
 expect_status 0
-expect_transcript \
-  'dialog 200 "VLRK Install - Windows"' \
-  'dialog 210 "Viewlark License Agreement"' \
-  'dialog 240 "Viewlark Installation"' \
-  'dialog 220 "Viewlark Installation"' \
-  'dialog 230 "Installation Complete"'
+expect_transcript "${ALL_DIALOGS[@]}"
 expect_same_as_host
 expect_product_in "$DRIVE_C/VLRK"
 # Two bytes of count, then key NUL value NUL.

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string_view>
 
+#include "formats/res_image.h"
 #include "payload/archive.h"
-#include "platform/host/resources.h"
 #include "platform/installer_mark.h"
 #include "tools/vlrkpack/pack.h"
 #include "tools/vlrkpack/pe_image.h"
@@ -16,7 +16,7 @@ namespace vlrkpack {
 
 namespace {
 
-bool IsPayloadEntry(const host::ResEntry &e) {
+bool IsPayloadEntry(const formats::ResEntry &e) {
     return e.type.is_int && e.type.id == PAYLOAD_RESOURCE_TYPE && e.name.is_int &&
            e.name.id == PAYLOAD_RESOURCE_NUMBER;
 }
@@ -33,14 +33,14 @@ bool HasMark(std::span<const std::byte> file) {
     return std::search(begin, end, std::boyer_moore_searcher(mark.begin(), mark.end())) != end;
 }
 
-std::vector<host::ResEntry> ImageEntries(std::span<const std::byte> image, const char *what) {
-    auto parsed = host::ParseResImage(image);
+std::vector<formats::ResEntry> ImageEntries(std::span<const std::byte> image, const char *what) {
+    auto parsed = formats::ParseResImage(image);
     if (!parsed)
         throw Error(what);
     return std::move(*parsed);
 }
 
-pe::Id ToPe(const host::ResId &id) {
+pe::Id ToPe(const formats::ResId &id) {
     return id.is_int ? pe::Number(id.id) : pe::Name(id.name);
 }
 
@@ -75,22 +75,23 @@ void CheckPayload(std::span<const std::byte> payload, const std::string &path) {
 std::vector<std::byte> EmbedPayload(std::span<const std::byte> installer,
                                     std::optional<std::span<const std::byte>> base_image,
                                     std::optional<std::span<const std::byte>> payload) {
-    std::vector<host::ResEntry> entries;
+    std::vector<formats::ResEntry> entries;
     if (base_image)
         entries = ImageEntries(*base_image, "the resource image is not a valid .res image");
-    else if (auto appended = host::FindAppendedImage(installer))
+    else if (auto appended = formats::FindAppendedImage(installer))
         entries = ImageEntries(*appended, "the installer's appended resource image is damaged");
     std::erase_if(entries, IsPayloadEntry);
     if (payload) {
         if (payload->size() > 0xFFFFFFFFu)
             throw Error("the payload does not fit a resource");
-        host::ResEntry entry;
-        entry.type = host::ResId{true, PAYLOAD_RESOURCE_TYPE, {}};
-        entry.name = host::ResId{true, PAYLOAD_RESOURCE_NUMBER, {}};
+        formats::ResEntry entry;
+        entry.type = formats::IntResource(PAYLOAD_RESOURCE_TYPE);
+        entry.name = formats::IntResource(PAYLOAD_RESOURCE_NUMBER);
         entry.data = *payload;
         entries.push_back(entry);
     }
-    return host::AppendImage(host::WithoutAppendedImage(installer), host::WriteResImage(entries));
+    return formats::AppendImage(formats::WithoutAppendedImage(installer),
+                                formats::WriteResImage(entries));
 }
 
 EmbeddedPe EmbedPayloadPe(std::span<const std::byte> installer,
@@ -98,7 +99,7 @@ EmbeddedPe EmbedPayloadPe(std::span<const std::byte> installer,
                           std::optional<std::span<const std::byte>> payload) {
     std::vector<pe::Resource> resources;
     if (base_image) {
-        for (const host::ResEntry &e :
+        for (const formats::ResEntry &e :
              ImageEntries(*base_image, "the resource image is not a valid .res image")) {
             pe::Resource r;
             r.type = ToPe(e.type);

@@ -7,8 +7,8 @@
 #include <set>
 #include <zlib.h>
 
+#include "formats/res_image.h"
 #include "payload/archive.h"
-#include "platform/host/resources.h"
 #include "tools/vlrkpack/pack.h"
 #include "tools/vlrkpack/pe_image.h"
 
@@ -173,12 +173,12 @@ std::string NoPayload(const char *what) {
 }
 
 std::vector<std::byte> PayloadInImage(std::span<const std::byte> image, const char *what) {
-    auto entries = host::ParseResImage(image);
+    auto entries = formats::ParseResImage(image);
     if (!entries)
         throw Error(std::string(what) + " is damaged");
-    for (const host::ResEntry &e : *entries)
-        if (e.type == host::ResId{true, PAYLOAD_RESOURCE_TYPE, {}} &&
-            e.name == host::ResId{true, PAYLOAD_RESOURCE_NUMBER, {}})
+    for (const formats::ResEntry &e : *entries)
+        if (e.type == formats::IntResource(PAYLOAD_RESOURCE_TYPE) &&
+            e.name == formats::IntResource(PAYLOAD_RESOURCE_NUMBER))
             return {e.data.begin(), e.data.end()};
     throw Error(NoPayload(what));
 }
@@ -201,7 +201,7 @@ std::vector<std::byte> FindPayload(std::span<const std::byte> file) {
                 return std::move(r.data);
         throw Error(NoPayload("the Windows installer"));
     }
-    if (auto image = host::FindAppendedImage(file))
+    if (auto image = formats::FindAppendedImage(file))
         return PayloadInImage(*image, "the installer's resource image");
     if (IsResImage(file))
         return PayloadInImage(file, "the resource image");

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <zlib.h>
 
+#include "formats/res_image.h"
 #include "payload/archive.h"
-#include "platform/host/resources.h"
 #include "platform/installer_mark.h"
 #include "tools/vlrkpack/pack.h"
 #include "tools/vlrkpack/pe_fixture.h"
@@ -335,19 +335,19 @@ TEST_F(VlrkpackTest, ListSaysWhatIsWrong) {
 
 // ---- embed ----
 
-host::ResEntry Resource(std::uint16_t type, std::uint16_t name, const Bytes &data) {
-    host::ResEntry e;
-    e.type = host::ResId{true, type, {}};
-    e.name = host::ResId{true, name, {}};
+formats::ResEntry Resource(std::uint16_t type, std::uint16_t name, const Bytes &data) {
+    formats::ResEntry e;
+    e.type = formats::IntResource(type);
+    e.name = formats::IntResource(name);
     e.data = data;
     return e;
 }
 
 TEST_F(VlrkpackTest, EmbedReplacesThePayloadEntry) {
     Bytes dialog = B("dialog 200"), old_payload = B("old payload"), other_512 = B("other");
-    std::vector<host::ResEntry> base = {Resource(5, 200, dialog), Resource(512, 301, old_payload),
-                                        Resource(512, 302, other_512)};
-    std::string res = File("vlrk.res", host::WriteResImage(base));
+    std::vector<formats::ResEntry> base = {
+        Resource(5, 200, dialog), Resource(512, 301, old_payload), Resource(512, 302, other_512)};
+    std::string res = File("vlrk.res", formats::WriteResImage(base));
     Bytes program = B("\x7f"
                       "ELF the installer's code " VLRK_INSTALLER_MARK);
     std::string bare = File("bare", program);
@@ -360,9 +360,9 @@ TEST_F(VlrkpackTest, EmbedReplacesThePayloadEntry) {
         << err_;
     Bytes made = vlrkpack::ReadFileBytes(out);
     EXPECT_EQ(Bytes(made.begin(), made.begin() + program.size()), program);
-    auto image = host::FindAppendedImage(made);
+    auto image = formats::FindAppendedImage(made);
     ASSERT_TRUE(image);
-    auto entries = host::ParseResImage(*image);
+    auto entries = formats::ParseResImage(*image);
     ASSERT_TRUE(entries);
     ASSERT_EQ(entries->size(), 3u);
     EXPECT_EQ(Bytes((*entries)[0].data.begin(), (*entries)[0].data.end()), dialog);
@@ -380,12 +380,12 @@ TEST_F(VlrkpackTest, EmbedReplacesThePayloadEntry) {
     Bytes made2 = vlrkpack::ReadFileBytes(out2);
     EXPECT_EQ(Bytes(made2.begin(), made2.begin() + program.size()), program);
     EXPECT_EQ(vlrkpack::InspectPayload(vlrkpack::FindPayload(made2)).entries.at(0).name, "NEW.EXE");
-    EXPECT_EQ(host::ParseResImage(*host::FindAppendedImage(made2))->size(), 3u);
+    EXPECT_EQ(formats::ParseResImage(*formats::FindAppendedImage(made2))->size(), 3u);
 
     // --no-payload keeps everything else.
     ASSERT_EQ(Run({"embed", "--installer", out, "--no-payload", "-o", out2}), 0);
     made2 = vlrkpack::ReadFileBytes(out2);
-    EXPECT_EQ(host::ParseResImage(*host::FindAppendedImage(made2))->size(), 2u);
+    EXPECT_EQ(formats::ParseResImage(*formats::FindAppendedImage(made2))->size(), 2u);
     EXPECT_NE(Run({"list", out2}), 0);
     EXPECT_NE(err_.find("carries no payload"), std::string::npos) << err_;
 }
@@ -479,9 +479,9 @@ TEST_F(VlrkpackTest, EmbedWritesAWindowsInstaller) {
 
     // --resources: the entries of the image, and the payload.
     Bytes dialog = B("dialog 230");
-    std::vector<host::ResEntry> image = {Resource(5, 230, dialog)};
+    std::vector<formats::ResEntry> image = {Resource(5, 230, dialog)};
     ASSERT_EQ(Run({"embed", "--installer", bare, "--resources",
-                   File("r.res", host::WriteResImage(image)), "--payload", vlp, "-o", out}),
+                   File("r.res", formats::WriteResImage(image)), "--payload", vlp, "-o", out}),
               0)
         << err_;
     resources = pe::ReadResources(vlrkpack::ReadFileBytes(out));

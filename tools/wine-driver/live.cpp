@@ -61,10 +61,10 @@ bool IEqual(const std::string &a, const std::string &b) {
            });
 }
 
-std::multiset<std::uint16_t> IdsOf(const std::vector<TemplateControl> &controls) {
+std::multiset<std::uint16_t> IdsOf(const formats::DialogTemplate &dialog) {
     std::multiset<std::uint16_t> ids;
-    for (const TemplateControl &c : controls)
-        ids.insert(c.id);
+    for (const formats::ItemTemplate &c : dialog.items)
+        ids.insert(static_cast<std::uint16_t>(c.id));
     return ids;
 }
 
@@ -117,7 +117,7 @@ std::vector<HWND> ProcessWindows(DWORD process) {
 }
 
 std::optional<std::uint16_t> Identify(const LiveWindow &window,
-                                      const std::vector<DialogTemplate> &templates) {
+                                      const std::vector<DialogResource> &templates) {
     std::multiset<std::uint16_t> live_ids;
     std::multiset<std::string> live_texts;
     for (const LiveControl &c : window.controls) {
@@ -126,18 +126,18 @@ std::optional<std::uint16_t> Identify(const LiveWindow &window,
     }
     std::optional<std::uint16_t> best;
     int best_score = -1;
-    for (const DialogTemplate &t : templates) {
-        if (IdsOf(t.controls) != live_ids)
+    for (const auto &[number, t] : templates) {
+        if (IdsOf(t) != live_ids)
             continue;
         // Procedures change some texts (the caption of 200, the estimate in
         // 102), so the template whose texts agree most wins; the lowest
         // number among equals, which is the base of its language variants.
-        int score = (!t.caption.empty() && t.caption == window.caption) ? 2 : 0;
-        for (const TemplateControl &c : t.controls)
-            if (!c.text.empty() && live_texts.count(c.text))
+        int score = (!t.title.empty() && t.title == window.caption) ? 2 : 0;
+        for (const formats::ItemTemplate &c : t.items)
+            if (!c.title.text.empty() && live_texts.count(c.title.text))
                 ++score;
-        if (score > best_score || (score == best_score && t.number < *best)) {
-            best = t.number;
+        if (score > best_score || (score == best_score && number < *best)) {
+            best = number;
             best_score = score;
         }
     }
@@ -152,8 +152,8 @@ std::string MessageText(const LiveWindow &box) {
     return text;
 }
 
-std::vector<DialogTemplate> LoadTemplates(const std::string &program) {
-    std::vector<DialogTemplate> templates;
+std::vector<DialogResource> LoadTemplates(const std::string &program) {
+    std::vector<DialogResource> templates;
     HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!module)
         return templates;
@@ -167,10 +167,10 @@ std::vector<DialogTemplate> LoadTemplates(const std::string &program) {
         const void *bytes = loaded ? LockResource(loaded) : nullptr;
         if (!bytes)
             continue;
-        std::span<const std::uint8_t> span(static_cast<const std::uint8_t *>(bytes),
-                                           SizeofResource(module, found));
-        if (auto parsed = ParseDialogTemplate(span, number))
-            templates.push_back(std::move(*parsed));
+        std::span<const std::byte> span(static_cast<const std::byte *>(bytes),
+                                        SizeofResource(module, found));
+        if (auto parsed = formats::ParseDialogTemplate(span))
+            templates.push_back(DialogResource{number, std::move(*parsed)});
     }
     FreeLibrary(module);
     return templates;

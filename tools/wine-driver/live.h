@@ -9,9 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "tools/wine-driver/templates.h"
+#include "formats/dialog_template.h"
 
 namespace driver {
+
+// A dialog resource of the installer: its number and its template.
+struct DialogResource {
+    std::uint16_t number = 0;
+    formats::DialogTemplate dialog;
+};
 
 struct LiveControl {
     HWND handle = nullptr;
@@ -42,12 +48,12 @@ std::vector<HWND> ProcessWindows(DWORD process);
 // ids whose caption and texts match it best. nullopt: none has its controls,
 // so it is a message box.
 std::optional<std::uint16_t> Identify(const LiveWindow &window,
-                                      const std::vector<DialogTemplate> &templates);
+                                      const std::vector<DialogResource> &templates);
 
 // A message box's text: its longest static text.
 std::string MessageText(const LiveWindow &box);
 
 // The dialog templates among a program's resources.
-std::vector<DialogTemplate> LoadTemplates(const std::string &program);
+std::vector<DialogResource> LoadTemplates(const std::string &program);
 
 } // namespace driver

@@ -12,15 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/script/script.h"
+#include "formats/script.h"
 #include "tools/wine-driver/capture.h"
 #include "tools/wine-driver/live.h"
-#include "tools/wine-driver/templates.h"
 
 namespace driver {
 
 // The driver speaks the script language of the emulated Windows.
-using namespace win16script;
+using namespace formats;
 
 struct Options {
     std::string script;         // the action script; none: no user at all
@@ -46,7 +45,7 @@ struct Options {
 };
 
 // Exit status of a run whose script failed, as the emulated Windows uses it.
-inline constexpr int kScriptFailed = 3;
+inline constexpr int kScriptFailed = formats::kScriptFailedStatus;
 
 class Session {
   public:
@@ -87,7 +86,7 @@ class Session {
     int Fail(const std::string &diagnostic);
 
     Options options_;
-    std::vector<DialogTemplate> templates_;
+    std::vector<DialogResource> templates_;
     PROCESS_INFORMATION process_{};
     std::FILE *transcript_ = nullptr;
     std::map<HWND, Shown> shown_;

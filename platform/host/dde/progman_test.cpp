@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/files.h"
 #include "tests/unit/machine_fixture.h"
 
 namespace {
@@ -24,9 +25,8 @@ class ProgmanTest : public MachineTest {
     std::filesystem::path GroupFile(const std::string &name) const {
         return prefix_ / "progman" / name;
     }
-    std::string Read(const std::filesystem::path &file) const {
-        std::ifstream in(file, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static std::string Read(const std::filesystem::path &file) {
+        return test_files::ReadText(file);
     }
 };
 

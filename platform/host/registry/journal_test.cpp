@@ -14,18 +14,13 @@
 
 #include "platform/host/registry/registry.h"
 #include "platform/win16.h"
+#include "tests/unit/files.h"
 #include "tests/unit/machine_fixture.h"
 
 namespace {
 
-std::string ReadAll(const std::filesystem::path &file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::filesystem::path &file, const std::string &text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
+using test_files::ReadText;
+using test_files::WriteText;
 
 // Every key below the classes root with its value, one line each.
 void Walk(const host::Registry &reg, const std::string &path, std::string &out) {
@@ -56,8 +51,9 @@ class JournalTest : public MachineTest {
 // whole and at most the one being written, keeps the other roots, and
 // takes further changes that load again.
 TEST_F(JournalTest, ACutAtAnyByteLoadsWithEveryEarlierChange) {
-    WriteAll(File(), "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\X]\r\n\"n\"=dword:00000001\r\n"
-                     "\r\n[HKEY_CLASSES_ROOT\\.gif]\r\n@=\"giffile\"\r\n\r\n");
+    WriteText(File(),
+              "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\X]\r\n\"n\"=dword:00000001\r\n"
+              "\r\n[HKEY_CLASSES_ROOT\\.gif]\r\n@=\"giffile\"\r\n\r\n");
     host::Registry reg;
     reg.load(File());
 
@@ -84,7 +80,7 @@ TEST_F(JournalTest, ACutAtAnyByteLoadsWithEveryEarlierChange) {
         states.push_back(Snapshot(reg));
         ASSERT_GT(sizes.back(), sizes[sizes.size() - 2]) << "every change is in the file";
     }
-    const std::string full = ReadAll(File());
+    const std::string full = ReadText(File());
     const std::filesystem::path cut = prefix_ / "cut.reg";
 
     for (std::size_t at = sizes.front(); at <= full.size(); ++at) {
@@ -92,7 +88,7 @@ TEST_F(JournalTest, ACutAtAnyByteLoadsWithEveryEarlierChange) {
         std::size_t whole = 0; // records entirely before the cut
         while (whole + 1 < sizes.size() && sizes[whole + 1] <= at)
             ++whole;
-        WriteAll(cut, full.substr(0, at));
+        WriteText(cut, full.substr(0, at));
         host::Registry after;
         after.load(cut);
         const std::string state = Snapshot(after);
@@ -100,7 +96,7 @@ TEST_F(JournalTest, ACutAtAnyByteLoadsWithEveryEarlierChange) {
             ASSERT_EQ(state, states[whole]);
         else
             ASSERT_TRUE(state == states[whole] || state == states[whole + 1]) << state;
-        ASSERT_NE(ReadAll(cut).find("\"n\"=dword:00000001"), std::string::npos);
+        ASSERT_NE(ReadText(cut).find("\"n\"=dword:00000001"), std::string::npos);
 
         ASSERT_EQ(Set(after, "later", "x"), 0);
         host::Registry again;
@@ -241,7 +237,7 @@ TEST_F(JournalTest, AChangeWritesTheSameBytesAtAnySize) {
             text += "[HKEY_CLASSES_ROOT\\Bulk\\" + std::string(name) + "]\r\n@=\"v\"\r\n\r\n";
         }
         const std::filesystem::path file = prefix_ / ("size" + std::to_string(keys) + ".reg");
-        WriteAll(file, text);
+        WriteText(file, text);
         host::Registry reg;
         reg.load(file);
         const std::uint64_t before = reg.bytes_written();
@@ -281,9 +277,9 @@ TEST_F(JournalTest, CompactionFoldsTheJournal) {
         ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Viewlark", REG_SZ, std::to_string(k).c_str(), 0),
                   0);
     const std::string expected = "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Viewlark]\r\n@=\"2\"\r\n\r\n";
-    EXPECT_NE(ReadAll(File()), expected);
+    EXPECT_NE(ReadText(File()), expected);
     host::ShutdownMachine();
-    EXPECT_EQ(ReadAll(File()), expected);
+    EXPECT_EQ(ReadText(File()), expected);
     const std::uint64_t written = host::machine().registry.bytes_written();
     host::machine().registry.compact();
     EXPECT_EQ(host::machine().registry.bytes_written(), written);
@@ -292,7 +288,7 @@ TEST_F(JournalTest, CompactionFoldsTheJournal) {
     // A journal left by a killed run is folded in when the next one loads it.
     ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Viewlark", REG_SZ, "3", 0), 0);
     Boot();
-    EXPECT_EQ(ReadAll(File()), "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Viewlark]\r\n@=\"3\"\r\n\r\n");
+    EXPECT_EQ(ReadText(File()), "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Viewlark]\r\n@=\"3\"\r\n\r\n");
 }
 
 } // namespace

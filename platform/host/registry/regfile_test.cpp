@@ -7,18 +7,13 @@
 #include <vector>
 
 #include "platform/win16.h"
+#include "tests/unit/files.h"
 #include "tests/unit/machine_fixture.h"
 
 namespace {
 
-std::string ReadAll(const std::filesystem::path &file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::filesystem::path &file, const std::string &text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
+using test_files::ReadText;
+using test_files::WriteText;
 
 std::string Crlf(const std::string &text) {
     std::string out;
@@ -98,8 +93,8 @@ class RegFileTest : public MachineTest {
   protected:
     std::filesystem::path File() const { return prefix_ / "registry.reg"; }
     static std::string Fixture() {
-        return ReadAll(std::filesystem::path(VLRK_SOURCE_DIR) /
-                       "platform/host/registry/testdata/regedit_export.reg");
+        return ReadText(std::filesystem::path(VLRK_SOURCE_DIR) /
+                        "platform/host/registry/testdata/regedit_export.reg");
     }
     static std::string Query(LPCSTR subKey) {
         char buffer[256] = "unchanged";
@@ -112,9 +107,9 @@ class RegFileTest : public MachineTest {
 TEST_F(RegFileTest, ARegeditExportLoadsAndIsWrittenBackWhole) {
     const std::string fixture = Fixture();
     ASSERT_NE(fixture.find("\r\n"), std::string::npos) << "the fixture keeps regedit's CRLF";
-    WriteAll(File(), fixture);
+    WriteText(File(), fixture);
     Boot();
-    EXPECT_EQ(ReadAll(File()), kCompacted);
+    EXPECT_EQ(ReadText(File()), kCompacted);
 
     EXPECT_EQ(Query(".txt"), "txtfile");
     EXPECT_EQ(Query("TXTFILE\\shell\\open\\command"), "C:\\WINDOWS\\NOTEPAD.EXE \"%1\"");
@@ -130,26 +125,26 @@ TEST_F(RegFileTest, ARegeditExportLoadsAndIsWrittenBackWhole) {
     // Loading what we wrote changes nothing and writes nothing.
     Boot();
     EXPECT_EQ(host::machine().registry.bytes_written(), 0u);
-    EXPECT_EQ(ReadAll(File()), kCompacted);
+    EXPECT_EQ(ReadText(File()), kCompacted);
 }
 
 TEST_F(RegFileTest, LineFeedsAloneReadTheSame) {
-    WriteAll(File(), Lf(Fixture()));
+    WriteText(File(), Lf(Fixture()));
     Boot();
-    EXPECT_EQ(ReadAll(File()), kCompacted);
+    EXPECT_EQ(ReadText(File()), kCompacted);
 }
 
 // A change to a key with values we do not understand keeps them, in order,
 // through the journal and the compaction after it.
 TEST_F(RegFileTest, ChangesKeepWhatTheyDoNotUnderstand) {
-    WriteAll(File(), Fixture());
+    WriteText(File(), Fixture());
     Boot();
     ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Binary", REG_SZ, "now a string", 0), 0);
     ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".txt", REG_SZ, "Viewlark", 0), 0);
     host::ShutdownMachine();
     Boot();
     EXPECT_EQ(Query("Binary"), "now a string");
-    const std::string text = ReadAll(File());
+    const std::string text = ReadText(File());
     // The string replaces the default value of the other type; the named
     // value stays.
     EXPECT_NE(text.find("[HKEY_CLASSES_ROOT\\Binary]\r\n@=\"now a string\"\r\n\"Blob\"=hex:01,"),
@@ -167,12 +162,12 @@ TEST_F(RegFileTest, ChangesKeepWhatTheyDoNotUnderstand) {
 TEST_F(RegFileTest, AFileThatIsNotOursIsSetAside) {
     static const char bytes[] = "MZ\x90\0junk [HKEY_CLASSES_ROOT\\x]\n";
     const std::string junk(bytes, sizeof bytes - 1);
-    WriteAll(File(), junk);
+    WriteText(File(), junk);
     Boot();
-    EXPECT_EQ(ReadAll(prefix_ / "registry.reg.bad"), junk);
+    EXPECT_EQ(ReadText(prefix_ / "registry.reg.bad"), junk);
     EXPECT_FALSE(host::machine().registry.exists("x"));
     ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "y", REG_SZ, "v", 0), ERROR_SUCCESS);
-    EXPECT_TRUE(ReadAll(File()).starts_with("REGEDIT4\r\n"));
+    EXPECT_TRUE(ReadText(File()).starts_with("REGEDIT4\r\n"));
 }
 
 // What a person wrote is kept whole: the last line without its line end

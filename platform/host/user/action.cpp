@@ -1,32 +1,8 @@
-// action.cpp -- the script language: one action a line, parsed here and
-// performed on the window on top.
+// action.cpp -- what the user does, performed on the window on top.
 #include "platform/host/machine.h"
 #include "platform/host/user/controls.h"
-#include "platform/script/script.h"
 
 namespace host {
-
-// The script language is defined once, beside the driver that plays it
-// against real windows; the script's verbs and keys are the first of ours.
-static_assert(static_cast<int>(Action::Verb::ExpectFocus) ==
-              static_cast<int>(win16script::Verb::ExpectFocus));
-static_assert(static_cast<int>(Key::Down) == static_cast<int>(win16script::Key::Down));
-
-ParsedLine ParseAction(std::string_view line) {
-    win16script::ParsedLine parsed = win16script::ParseAction(line);
-    if (!parsed.action)
-        return ParsedLine{std::nullopt, std::move(parsed.error)};
-    const win16script::Action &from = *parsed.action;
-    Action a;
-    a.verb = static_cast<Action::Verb>(from.verb);
-    a.id = from.id;
-    a.text = from.text;
-    a.start = from.start;
-    a.end = from.end;
-    a.key = static_cast<Key>(from.key);
-    a.line = from.line;
-    return ParsedLine{a, {}};
-}
 
 std::string User::perform(const Action &a) {
     using V = Action::Verb;

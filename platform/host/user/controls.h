@@ -4,10 +4,16 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/host/user/template.h"
+#include "formats/dialog_template.h"
 #include "platform/host/user/user.h"
 
 namespace host {
+
+// Templates and styles are read as formats/ defines them.
+namespace style = formats::style;
+using formats::DialogTemplate;
+using formats::ItemTemplate;
+using formats::ParseDialogTemplate;
 
 // Notification codes in the high word of WM_COMMAND's lParam.
 inline constexpr WORD kBnClicked = 0;

@@ -14,26 +14,12 @@ namespace host {
 
 namespace {
 
-constexpr std::uint16_t kRtDialog = 5;
-
-// A template name as FindResource takes it: an integer, "#200", or a name.
-ResId DialogName(LPCSTR name) {
-    if (IS_INTRESOURCE(name))
-        return ResId{true, static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(name)), {}};
-    if (name[0] == '#')
-        return ResId{true, static_cast<std::uint16_t>(std::strtoul(name + 1, nullptr, 10)), {}};
-    ResId id{false, 0, {}};
-    for (const char *c = name; *c; ++c)
-        id.name += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
-    return id;
-}
-
 ControlKind KindOf(const ItemTemplate &item) {
     std::uint16_t atom = item.window_class.ordinal.value_or(0);
     std::string name = item.window_class.text;
     for (char &c : name)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (atom == 0x0080 || name == "button") {
+    if (atom == formats::kButtonAtom || name == "button") {
         switch (item.style & style::kButtonTypeMask) {
         case style::kPushButton:
         case style::kDefPushButton:
@@ -52,9 +38,9 @@ ControlKind KindOf(const ItemTemplate &item) {
             return ControlKind::Other;
         }
     }
-    if (atom == 0x0081 || name == "edit")
+    if (atom == formats::kEditAtom || name == "edit")
         return ControlKind::Edit;
-    if (atom == 0x0082 || name == "static")
+    if (atom == formats::kStaticAtom || name == "static")
         return (item.style & style::kStaticTypeMask) == style::kIcon ? ControlKind::Icon
                                                                      : ControlKind::Static;
     return ControlKind::Other;
@@ -84,8 +70,9 @@ HWND FirstTabStop(const User &user, const Window &dialog) {
 std::int16_t User::dialog_box(LPCSTR template_name, DLGPROC proc) {
     if (!template_name)
         return -1;
-    ResId name = DialogName(template_name);
-    const ResEntry *entry = machine().resources.find(ResId{true, kRtDialog, {}}, name);
+    ResId name = ResourceName(template_name);
+    const ResEntry *entry =
+        machine().resources.find(formats::IntResource(formats::kRtDialog), name);
     if (!entry)
         return -1;
     auto parsed = ParseDialogTemplate(entry->data);
@@ -114,7 +101,7 @@ std::int16_t User::dialog_box(LPCSTR template_name, DLGPROC proc) {
     dialog.canvas.resize(t.cx, t.cy);
     modal.push_back(handle);
 
-    if (t.has_font) {
+    if (t.has_font()) {
         if (HANDLE font = new_handle()) {
             GdiObject o;
             o.kind = GdiKind::Font;

@@ -1,5 +1,5 @@
-// dialog_fixture.h -- dialog templates assembled byte by byte, a recording
-// dialog procedure, and a fresh machine per test.
+// dialog_fixture.h -- dialog templates of the tests' own, a recording dialog
+// procedure, and a fresh machine per test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,104 +9,49 @@
 #include <string>
 #include <vector>
 
+#include "formats/dialog_template.h"
+#include "formats/res_image.h"
 #include "platform/host/machine.h"
+#include "tests/unit/dialogs.h"
 #include "tests/unit/machine_fixture.h"
 
 namespace dialog_test {
 
-inline constexpr std::uint16_t kButton = 0x0080, kEdit = 0x0081, kStatic = 0x0082;
-inline constexpr std::uint32_t kChild = 0x50000000; // WS_CHILD | WS_VISIBLE
-inline constexpr std::uint32_t kTabStop = 0x00010000, kGroup = 0x00020000;
-inline constexpr std::uint32_t kDialogStyle = 0x10C800C0;
+namespace style = formats::style;
+inline constexpr std::uint16_t kButton = formats::kButtonAtom, kEdit = formats::kEditAtom,
+                               kStatic = formats::kStaticAtom;
+// Every control of these dialogs is a visible child; an item adds its own bits.
+inline constexpr std::uint32_t kVisibleChild = style::kChild | style::kVisible;
+inline constexpr std::uint32_t kTabStop = style::kTabStop, kGroup = style::kGroup;
+inline constexpr std::uint32_t kDialogStyle = style::kInstallerDialog;
 
-struct Item {
-    Item(std::uint16_t atom_, std::uint32_t style_, int id_, std::string text_, int x_ = 10,
-         int y_ = 10, int cx_ = 80, int cy_ = 14, std::optional<std::uint16_t> icon_ = {})
-        : atom(atom_), style(style_), id(static_cast<std::int16_t>(id_)), text(std::move(text_)),
-          x(static_cast<std::int16_t>(x_)), y(static_cast<std::int16_t>(y_)),
-          cx(static_cast<std::int16_t>(cx_)), cy(static_cast<std::int16_t>(cy_)), icon(icon_) {}
-    std::uint16_t atom;
-    std::uint32_t style;
-    std::int16_t id;
-    std::string text;
-    std::int16_t x, y, cx, cy;
-    std::optional<std::uint16_t> icon; // title as an ordinal
+// A control: its class, style, id and text, where it is, and an icon
+// resource in place of a text.
+struct Item : formats::ItemTemplate {
+    Item(std::uint16_t atom, std::uint32_t style, int id, std::string text, int x = 10, int y = 10,
+         int cx = 80, int cy = 14, std::optional<std::uint16_t> icon = {})
+        : formats::ItemTemplate(test_dialogs::Control(
+              atom, style, static_cast<std::int16_t>(id), std::move(text),
+              static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+              static_cast<std::int16_t>(cx), static_cast<std::int16_t>(cy), icon)) {}
 };
 
-class Bytes {
-  public:
-    void word(std::uint16_t v) {
-        out_.push_back(static_cast<std::byte>(v));
-        out_.push_back(static_cast<std::byte>(v >> 8));
-    }
-    void dword(std::uint32_t v) {
-        word(static_cast<std::uint16_t>(v));
-        word(static_cast<std::uint16_t>(v >> 16));
-    }
-    void string(const std::string &s) {
-        for (unsigned char c : s)
-            word(c);
-        word(0);
-    }
-    void align4() {
-        while (out_.size() % 4)
-            out_.push_back(std::byte{0});
-    }
-    std::vector<std::byte> take() { return std::move(out_); }
-
-  private:
-    std::vector<std::byte> out_;
-};
-
-// A DIALOG template with DS_SETFONT, laid out as windres writes it.
+// A DIALOG template at (10, 30), with 11-point Arial when the style has DS_SETFONT.
 inline std::vector<std::byte> Template(const std::string &caption, const std::vector<Item> &items,
                                        std::uint32_t style = kDialogStyle, std::int16_t cx = 190,
                                        std::int16_t cy = 132) {
-    Bytes b;
-    b.dword(style);
-    b.dword(0);
-    b.word(static_cast<std::uint16_t>(items.size()));
-    b.word(10);
-    b.word(30);
-    b.word(static_cast<std::uint16_t>(cx));
-    b.word(static_cast<std::uint16_t>(cy));
-    b.word(0); // no menu
-    b.word(0); // the dialog class
-    b.string(caption);
-    if (style & 0x40) {
-        b.word(11);
-        b.string("Arial");
-    }
-    for (const Item &item : items) {
-        b.align4();
-        b.dword(item.style);
-        b.dword(0);
-        b.word(static_cast<std::uint16_t>(item.x));
-        b.word(static_cast<std::uint16_t>(item.y));
-        b.word(static_cast<std::uint16_t>(item.cx));
-        b.word(static_cast<std::uint16_t>(item.cy));
-        b.word(static_cast<std::uint16_t>(item.id));
-        b.word(0xFFFF);
-        b.word(item.atom);
-        if (item.icon) {
-            b.word(0xFFFF);
-            b.word(*item.icon);
-        } else {
-            b.string(item.text);
-        }
-        b.word(0); // no creation data
-    }
-    return b.take();
+    return test_dialogs::DialogBytes(caption, 10, 30, cx, cy, {items.begin(), items.end()}, style);
 }
 
 // Puts these dialog templates into the machine's resources.
 inline void
 LoadDialogs(const std::vector<std::pair<std::uint16_t, std::vector<std::byte>>> &dialogs) {
-    std::vector<host::ResEntry> entries;
+    std::vector<formats::ResEntry> entries;
     for (const auto &[number, bytes] : dialogs)
-        entries.push_back(host::ResEntry{host::ResId{true, 5, {}}, host::ResId{true, number, {}},
-                                         0x0409, std::span<const std::byte>(bytes)});
-    host::machine().resources.load_image(host::WriteResImage(entries));
+        entries.push_back(formats::ResEntry{formats::IntResource(formats::kRtDialog),
+                                            formats::IntResource(number), 0x0409,
+                                            std::span<const std::byte>(bytes)});
+    host::machine().resources.load_image(formats::WriteResImage(entries));
 }
 
 struct Message {
@@ -151,10 +96,11 @@ inline BOOL CALLBACK RecordingProc(HWND dialog, UINT message, WPARAM wParam, LPA
 // A static 102, an edit 101 holding "abc", OK (the default) and Cancel.
 inline std::vector<std::byte> BasicDialog(const std::string &caption = "Basic") {
     return Template(
-        caption, {Item{kStatic, kChild | kGroup, 102, "Hello", 10, 10, 80, 8},
-                  Item{kEdit, kChild | 0x00800000 | kTabStop | 0x80, 101, "abc", 10, 20, 100, 12},
-                  Item{kButton, kChild | kTabStop | 1, 1, "OK", 10, 40, 40, 14},
-                  Item{kButton, kChild | kTabStop, 2, "Cancel", 60, 40, 40, 14}});
+        caption,
+        {Item{kStatic, kVisibleChild | kGroup, 102, "Hello", 10, 10, 80, 8},
+         Item{kEdit, kVisibleChild | 0x00800000 | kTabStop | 0x80, 101, "abc", 10, 20, 100, 12},
+         Item{kButton, kVisibleChild | kTabStop | 1, 1, "OK", 10, 40, 40, 14},
+         Item{kButton, kVisibleChild | kTabStop, 2, "Cancel", 60, 40, 40, 14}});
 }
 
 // Ends the dialog with the number of the button clicked.

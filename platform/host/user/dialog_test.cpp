@@ -122,12 +122,12 @@ class KeyTest : public DialogTest, public ::testing::WithParamInterface<KeyCase>
 TEST_P(KeyTest, PressesTheButtonWindowsWould) {
     const KeyCase &c = GetParam();
     LoadDialogs(
-        {{900,
-          Template("Keys", {Item{kEdit, kChild | kTabStop, 101, "", 10, 10, 100, 12},
-                            Item{kButton, kChild | kTabStop, 6, "Other", 10, 30, 40, 14},
-                            Item{kButton, kChild | kTabStop | 1, 5, "Go", 60, 30, 40, 14},
-                            Item{kButton, kChild | kTabStop, 2, "Cancel", 110, 30, 40, 14},
-                            Item{kButton, kChild | kTabStop | 3, 7, "Box", 10, 50, 40, 10}})}});
+        {{900, Template("Keys",
+                        {Item{kEdit, kVisibleChild | kTabStop, 101, "", 10, 10, 100, 12},
+                         Item{kButton, kVisibleChild | kTabStop, 6, "Other", 10, 30, 40, 14},
+                         Item{kButton, kVisibleChild | kTabStop | 1, 5, "Go", 60, 30, 40, 14},
+                         Item{kButton, kVisibleChild | kTabStop, 2, "Cancel", 110, 30, 40, 14},
+                         Item{kButton, kVisibleChild | kTabStop | 3, 7, "Box", 10, 50, 40, 10}})}});
     bool names_the_control = false;
     Recorded().handle = [&](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
         if (message == WM_INITDIALOG) {
@@ -163,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DialogTest, EnterWithoutDefaultButtonSendsIdOk) {
-    LoadDialogs({{900, Template("No default", {Item{kButton, kChild | kTabStop, 2, "Cancel"}})}});
+    LoadDialogs(
+        {{900, Template("No default", {Item{kButton, kVisibleChild | kTabStop, 2, "Cancel"}})}});
     Recorded().handle = EndOnClick;
     user().script("key Enter");
     EXPECT_EQ(Run(900), IDOK);
@@ -191,14 +192,15 @@ TEST_F(DialogTest, CloseIsCancelUnlessTheProcedureTakesIt) {
 }
 
 TEST_F(DialogTest, AutoButtonsChangeThemselvesAndNotify) {
-    LoadDialogs({{900, Template("Buttons",
-                                {Item{kButton, kChild | kTabStop | 3, 7, "Two", 10, 10, 40, 10},
-                                 Item{kButton, kChild | kTabStop | 6, 8, "Three", 10, 20, 40, 10},
-                                 Item{kButton, kChild | kTabStop | 2, 9, "Plain", 10, 30, 40, 10},
-                                 Item{kButton, kChild | kGroup | 9, 11, "A", 60, 10, 40, 10},
-                                 Item{kButton, kChild | 9, 12, "B", 60, 20, 40, 10},
-                                 Item{kButton, kChild | 9, 13, "C", 60, 30, 40, 10},
-                                 Item{kButton, kChild | kGroup | kTabStop, 2, "Done"}})}});
+    LoadDialogs(
+        {{900, Template("Buttons",
+                        {Item{kButton, kVisibleChild | kTabStop | 3, 7, "Two", 10, 10, 40, 10},
+                         Item{kButton, kVisibleChild | kTabStop | 6, 8, "Three", 10, 20, 40, 10},
+                         Item{kButton, kVisibleChild | kTabStop | 2, 9, "Plain", 10, 30, 40, 10},
+                         Item{kButton, kVisibleChild | kGroup | 9, 11, "A", 60, 10, 40, 10},
+                         Item{kButton, kVisibleChild | 9, 12, "B", 60, 20, 40, 10},
+                         Item{kButton, kVisibleChild | 9, 13, "C", 60, 30, 40, 10},
+                         Item{kButton, kVisibleChild | kGroup | kTabStop, 2, "Done"}})}});
     Recorded().handle = [](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> BOOL {
         if (message == WM_INITDIALOG) {
             CheckDlgButton(dialog, 7, 2); // a two-state box holds at most 1
@@ -331,10 +333,11 @@ TEST_F(DialogTest, TimersOfTheDialogBelowTickInANestedMessageBox) {
 
 TEST_F(DialogTest, CtlColorDecidesTheColours) {
     LoadDialogs(
-        {{900, Template("Grey", {Item{kStatic, kChild | kGroup, 102, "Hi", 10, 10, 40, 8},
-                                 Item{kButton, kChild | kTabStop | 3, 7, "Box", 10, 20, 40, 10},
-                                 Item{kEdit, kChild | kTabStop, 101, "e", 10, 30, 40, 12},
-                                 Item{kButton, kChild | kTabStop, 2, "Close"}})}});
+        {{900,
+          Template("Grey", {Item{kStatic, kVisibleChild | kGroup, 102, "Hi", 10, 10, 40, 8},
+                            Item{kButton, kVisibleChild | kTabStop | 3, 7, "Box", 10, 20, 40, 10},
+                            Item{kEdit, kVisibleChild | kTabStop, 101, "e", 10, 30, 40, 12},
+                            Item{kButton, kVisibleChild | kTabStop, 2, "Close"}})}});
     std::map<int, int> kind_of; // control id (0: the dialog) -> WM_CTLCOLOR kind
     bool dc_given = true;
     Recorded().handle = [&](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
@@ -375,8 +378,9 @@ TEST_F(DialogTest, CtlColorDecidesTheColours) {
 
 TEST_F(DialogTest, ProgressBarDrawnThroughItsDcStaysOnItsCanvas) {
     LoadDialogs(
-        {{900, Template("Progress", {Item{kStatic, kChild | kGroup | 1, 101, "0%", 10, 30, 80, 12},
-                                     Item{kButton, kChild | kTabStop, 2, "Close"}})}});
+        {{900, Template("Progress",
+                        {Item{kStatic, kVisibleChild | kGroup | 1, 101, "0%", 10, 30, 80, 12},
+                         Item{kButton, kVisibleChild | kTabStop, 2, "Close"}})}});
     Recorded().handle = EndOnClick;
     std::vector<std::string> rows, inverted;
     int idle = 0;

@@ -20,9 +20,10 @@ class EditTest : public DialogTest {
         if (multi_line)
             LoadDialogs(
                 {{900,
-                  Template("Text", {Item{kEdit, kChild | kBorder | kTabStop | kMultiLine | kVScroll,
-                                         101, "", 10, 10, 100, 40},
-                                    Item{kButton, kChild | kTabStop, 2, "Close"}})}});
+                  Template("Text",
+                           {Item{kEdit, kVisibleChild | kBorder | kTabStop | kMultiLine | kVScroll,
+                                 101, "", 10, 10, 100, 40},
+                            Item{kButton, kVisibleChild | kTabStop, 2, "Close"}})}});
         else
             LoadDialogs({{900, BasicDialog()}});
         Recorded().handle = EndOnClick;

@@ -53,12 +53,12 @@ TEST_F(PlayerTest, TabAndShiftTabWalkTheTabStopsBothWays) {
 
 TEST_F(PlayerTest, ArrowsWalkARadioGroupRoundAndRound) {
     LoadDialogs(
-        {{900,
-          Template("Radio",
-                   {Item{kButton, kChild | kGroup | kTabStop | kAutoRadio, 150, "One", 10, 10},
-                    Item{kButton, kChild | kAutoRadio, 151, "Two", 10, 20},
-                    Item{kButton, kChild | kAutoRadio, 152, "Three", 10, 30},
-                    Item{kButton, kChild | kGroup | kTabStop | 1, 1, "OK", 10, 50, 40, 14}})}});
+        {{900, Template("Radio", {Item{kButton, kVisibleChild | kGroup | kTabStop | kAutoRadio, 150,
+                                       "One", 10, 10},
+                                  Item{kButton, kVisibleChild | kAutoRadio, 151, "Two", 10, 20},
+                                  Item{kButton, kVisibleChild | kAutoRadio, 152, "Three", 10, 30},
+                                  Item{kButton, kVisibleChild | kGroup | kTabStop | 1, 1, "OK", 10,
+                                       50, 40, 14}})}});
     Recorded().handle = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
         if (message == WM_INITDIALOG) {
             CheckDlgButton(dialog, 150, 1);
@@ -153,10 +153,11 @@ TEST_F(PlayerTest, EditingKeysEditTheFocusedField) {
 }
 
 TEST_F(PlayerTest, ALineBreakIsOneKeyAndReadOnlyTextStaysPut) {
-    LoadDialogs({{900, Template("Multi",
-                                {Item{kEdit, kChild | kBorder | kTabStop | kMultiLine, 101, "", 10,
-                                      10, 100, 40},
-                                 Item{kButton, kChild | kTabStop | 1, 1, "OK", 10, 60, 40, 14}})}});
+    LoadDialogs(
+        {{900, Template("Multi",
+                        {Item{kEdit, kVisibleChild | kBorder | kTabStop | kMultiLine, 101, "", 10,
+                              10, 100, 40},
+                         Item{kButton, kVisibleChild | kTabStop | 1, 1, "OK", 10, 60, 40, 14}})}});
     Recorded().handle = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
         if (message == WM_INITDIALOG) {
             SetDlgItemText(dialog, 101, "ab\r\ncd");
@@ -200,13 +201,13 @@ class PagingTest : public PlayerTest {
         PlayerTest::SetUp();
         // 100 x 40 units: 25 columns, the last the scroll bar, and 5 rows.
         LoadDialogs(
-            {{900,
-              Template("Pages", {Item{kEdit, kChild | kBorder | kTabStop | kMultiLine | kVScroll,
-                                      101, "", 10, 10, 100, 40},
-                                 Item{kButton, kChild | kTabStop | 1, 1, "OK", 10, 60, 40, 14},
-                                 Item{kStatic, kChild | kGroup, 102, "Note", 60, 60, 40, 8},
-                                 Item{kButton, kChild | kTabStop | kDisabled, 3, "Off", 120, 60, 40,
-                                      14}})}});
+            {{900, Template("Pages",
+                            {Item{kEdit, kVisibleChild | kBorder | kTabStop | kMultiLine | kVScroll,
+                                  101, "", 10, 10, 100, 40},
+                             Item{kButton, kVisibleChild | kTabStop | 1, 1, "OK", 10, 60, 40, 14},
+                             Item{kStatic, kVisibleChild | kGroup, 102, "Note", 60, 60, 40, 8},
+                             Item{kButton, kVisibleChild | kTabStop | kDisabled, 3, "Off", 120, 60,
+                                  40, 14}})}});
         Recorded().handle = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
             if (message == WM_INITDIALOG) {
                 SetDlgItemText(dialog, 101, Lines(20).c_str());
@@ -279,12 +280,12 @@ TEST_F(PagingTest, TheMouseClicksButtonsPlacesTheCaretAndScrolls) {
 }
 
 TEST_F(PlayerTest, AClickOnACheckBoxTogglesItAndOnAFieldKeepsItsText) {
-    LoadDialogs(
-        {{900, Template("Click",
-                        {Item{kButton, kChild | kTabStop | kAutoCheck, 103, ".GIF", 10, 10, 30, 10},
-                         Item{kEdit, kChild | kBorder | kTabStop | 0x80, 101, "hello world", 10, 30,
-                              100, 12},
-                         Item{kButton, kChild | kTabStop | 1, 1, "OK", 10, 60, 40, 14}})}});
+    LoadDialogs({{900, Template("Click", {Item{kButton, kVisibleChild | kTabStop | kAutoCheck, 103,
+                                               ".GIF", 10, 10, 30, 10},
+                                          Item{kEdit, kVisibleChild | kBorder | kTabStop | 0x80,
+                                               101, "hello world", 10, 30, 100, 12},
+                                          Item{kButton, kVisibleChild | kTabStop | 1, 1, "OK", 10,
+                                               60, 40, 14}})}});
     Recorded().handle = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
         if (message == WM_INITDIALOG)
             CheckDlgButton(dialog, 103, 1);

@@ -158,7 +158,7 @@ class LineFrontEnd : public FrontEnd {
                     std::fputs(kHelp, stdout);
                     continue;
                 }
-                ParsedLine parsed = ParseAction(*line);
+                formats::ParsedLine parsed = formats::ParseAction(*line);
                 if (!parsed.error.empty()) {
                     std::string diagnostic = where + " (" + *line + "): " + parsed.error;
                     if (!terminal_)
@@ -168,8 +168,7 @@ class LineFrontEnd : public FrontEnd {
                 }
                 if (!parsed.action)
                     continue;
-                parsed.action->where = where;
-                return UserInput{UserInput::Kind::Act, std::move(*parsed.action)};
+                return UserInput{UserInput::Kind::Act, Action{std::move(*parsed.action), where}};
             }
             if (eof_) {
                 if (!buffer_.empty()) {

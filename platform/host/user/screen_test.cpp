@@ -28,20 +28,22 @@ std::string Row(const host::Canvas &c, int row) {
 // A 100 x 40 dialog: a text, an OK button (the default) and a Cancel button.
 std::vector<std::byte> SmallDialog() {
     return Template("Hello dialog",
-                    {Item{kStatic, kChild | kGroup, -1, "Hi there", 10, 10, 80, 8},
-                     Item{kButton, kChild | kTabStop | 1, 1, "OK", 10, 24, 40, 14},
-                     Item{kButton, kChild | kTabStop, 2, "Cancel", 54, 24, 40, 14}},
+                    {Item{kStatic, kVisibleChild | kGroup, -1, "Hi there", 10, 10, 80, 8},
+                     Item{kButton, kVisibleChild | kTabStop | 1, 1, "OK", 10, 24, 40, 14},
+                     Item{kButton, kVisibleChild | kTabStop, 2, "Cancel", 54, 24, 40, 14}},
                     kDialogStyle, 100, 40);
 }
 
 TEST_F(PlayerTest, ControlsLookLikeWhatTheyAre) {
     LoadDialogs(
-        {{900, Template("Look",
-                        {Item{kStatic, kChild | kIcon, -1, "", 10, 10, 32, 32, 100},
-                         Item{kButton, kChild | kTabStop | kAutoCheck, 103, ".GIF", 50, 10, 30, 10},
-                         Item{kButton, kChild | kTabStop | kAutoCheck, 104, ".JPG", 90, 10, 60, 10},
-                         Item{kButton, kChild | kTabStop | 1, 1, "OK", 10, 50, 40, 14},
-                         Item{kButton, kChild | kTabStop, 2, "Cancel", 60, 50, 40, 14}})}});
+        {{900,
+          Template(
+              "Look",
+              {Item{kStatic, kVisibleChild | kIcon, -1, "", 10, 10, 32, 32, 100},
+               Item{kButton, kVisibleChild | kTabStop | kAutoCheck, 103, ".GIF", 50, 10, 30, 10},
+               Item{kButton, kVisibleChild | kTabStop | kAutoCheck, 104, ".JPG", 90, 10, 60, 10},
+               Item{kButton, kVisibleChild | kTabStop | 1, 1, "OK", 10, 50, 40, 14},
+               Item{kButton, kVisibleChild | kTabStop, 2, "Cancel", 60, 50, 40, 14}})}});
     Recorded().handle = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
         if (message == WM_INITDIALOG)
             CheckDlgButton(dialog, 103, 1);
@@ -80,13 +82,14 @@ TEST_F(PlayerTest, ControlsLookLikeWhatTheyAre) {
 
 TEST_F(PlayerTest, ABorderedFieldIsFramedWhereThereIsRoom) {
     LoadDialogs(
-        {{900,
-          Template("Frame",
-                   {Item{kEdit, kChild | kBorder | kTabStop | kMultiLine, 101, "", 10, 10, 80, 20},
-                    Item{kEdit, kChild | kBorder | kTabStop | kMultiLine, 102, "", 10, 50, 80, 20},
-                    Item{kStatic, kChild | kGroup, -1, "close by", 90, 50, 40, 8},
-                    Item{kButton, kChild | kTabStop | 1, 1, "OK", 10, 90, 40, 14}},
-                   kDialogStyle, 150, 110)}});
+        {{900, Template("Frame",
+                        {Item{kEdit, kVisibleChild | kBorder | kTabStop | kMultiLine, 101, "", 10,
+                              10, 80, 20},
+                         Item{kEdit, kVisibleChild | kBorder | kTabStop | kMultiLine, 102, "", 10,
+                              50, 80, 20},
+                         Item{kStatic, kVisibleChild | kGroup, -1, "close by", 90, 50, 40, 8},
+                         Item{kButton, kVisibleChild | kTabStop | 1, 1, "OK", 10, 90, 40, 14}},
+                        kDialogStyle, 150, 110)}});
     Recorded().handle = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
         return message == WM_INITDIALOG || EndOnClick(dialog, message, wParam, lParam);
     };
@@ -146,10 +149,11 @@ TEST_F(PlayerTest, DialogsAreCentredInAFrameWithTheirCaption) {
 }
 
 TEST_F(PlayerTest, AMessageBoxIsCentredOverItsDialog) {
-    LoadDialogs({{900, Template("Owner",
-                                {Item{kButton, kChild | kTabStop, 5, "Ask", 10, 10, 40, 14},
-                                 Item{kButton, kChild | kTabStop, 2, "Cancel", 60, 10, 40, 14}},
-                                kDialogStyle, 200, 100)}});
+    LoadDialogs(
+        {{900, Template("Owner",
+                        {Item{kButton, kVisibleChild | kTabStop, 5, "Ask", 10, 10, 40, 14},
+                         Item{kButton, kVisibleChild | kTabStop, 2, "Cancel", 60, 10, 40, 14}},
+                        kDialogStyle, 200, 100)}});
     Recorded().handle = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
         if (message == WM_COMMAND && wParam == 5) {
             MessageBox(dialog, "Something happened", "Note", MB_OK);
@@ -206,10 +210,11 @@ TEST_F(PlayerTest, AWindowWidensToTheTextsItShowsInItsOwnColour) {
     // keeps a blank before its frame. The cells it grew by take the colour
     // the dialog asked for, like the rest of it.
     const std::string line(40, 'w');
-    LoadDialogs({{900, Template("Wide",
-                                {Item{kStatic, kChild | kGroup, 102, line, 10, 10, 400, 15},
-                                 Item{kButton, kChild | kTabStop | 1, 1, "OK", 10, 30, 40, 14}},
-                                kDialogStyle, 100, 50)}});
+    LoadDialogs(
+        {{900, Template("Wide",
+                        {Item{kStatic, kVisibleChild | kGroup, 102, line, 10, 10, 400, 15},
+                         Item{kButton, kVisibleChild | kTabStop | 1, 1, "OK", 10, 30, 40, 14}},
+                        kDialogStyle, 100, 50)}});
     Recorded().handle = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
         if (message == WM_CTLCOLOR && HIWORD(lParam) != CTLCOLOR_BTN) {
             SetBkColor(wParam, RGB(192, 192, 192));
@@ -285,10 +290,10 @@ TEST_F(PlayerTest, TheCaretIsTheCursorAndTheMouseLandsInDialogUnits) {
 TEST_F(PlayerTest, DrawingOutsidePaintingIsShownAtReleaseDC) {
     // Like the copy: all the work in one timer message, which dispatches
     // nothing; each ReleaseDC must put what was drawn on the screen.
-    LoadDialogs(
-        {{900,
-          Template("Copy", {Item{kStatic, kChild | kGroup | kCentre, 101, "0%", 10, 30, 80, 12}},
-                   kDialogStyle, 100, 55)}});
+    LoadDialogs({{900, Template("Copy",
+                                {Item{kStatic, kVisibleChild | kGroup | kCentre, 101, "0%", 10, 30,
+                                      80, 12}},
+                                kDialogStyle, 100, 55)}});
     DWORD now = 1000;
     host::machine().kernel.clock = [&] { return now; };
     bool in_timer = false;

@@ -33,19 +33,14 @@ class ScriptFrontEnd : public FrontEnd {
 
 void User::script(std::string_view lines) {
     script_mode_ = true;
-    while (!lines.empty()) {
-        std::size_t nl = lines.find('\n');
-        std::string_view line = lines.substr(0, nl);
-        lines.remove_prefix(nl == std::string_view::npos ? lines.size() : nl + 1);
-        ++script_lines_;
-        std::string where = "script line " + std::to_string(script_lines_);
-        ParsedLine parsed = ParseAction(line);
-        if (!parsed.error.empty())
-            Fail(where + " (" + std::string(line) + "): " + parsed.error);
-        if (parsed.action) {
-            parsed.action->where = where;
-            script_queue_.push_back(std::move(*parsed.action));
-        }
+    formats::Script parsed = formats::ParseScript(lines, script_lines_ + 1);
+    script_lines_ += parsed.lines;
+    if (!parsed.error.empty())
+        Fail("script line " + std::to_string(parsed.error_number) + " (" + parsed.error_line +
+             "): " + parsed.problem);
+    for (formats::Action &scripted : parsed.actions) {
+        std::string where = "script line " + std::to_string(scripted.number);
+        script_queue_.push_back(Action{std::move(scripted), std::move(where)});
     }
 }
 

@@ -1,4 +1,4 @@
-// The script language, its failure rule (a diagnostic and exit status 3,
+// The script front end: its failure rule (a diagnostic and exit status 3,
 // never a hang), WIN16_SCRIPT, and the line front end.
 #include <gtest/gtest.h>
 
@@ -11,63 +11,6 @@
 namespace {
 
 using namespace dialog_test;
-using V = host::Action::Verb;
-
-struct ParseCase {
-    const char *line;
-    V verb;
-    int id;
-    const char *text;
-};
-
-TEST(ScriptLanguage, ParsesEveryAction) {
-    const ParseCase cases[] = {
-        {"click 1", V::Click, 1, ""},
-        {"  click   -1", V::Click, -1, ""},
-        {"click 65535", V::Click, -1, ""}, // ids are 16-bit
-        {"type 101 C:\\VLRK", V::Type, 101, "C:\\VLRK"},
-        {"type 101  lead\tand trail ", V::Type, 101, " lead\tand trail "},
-        {"type 101", V::Type, 101, ""},
-        {"check 103", V::Check, 103, ""},
-        {"uncheck 112", V::Uncheck, 112, ""},
-        {"close\r", V::Close, 0, ""},
-        {"ok", V::Ok, 0, ""},
-        {"expect dialog 200", V::ExpectDialog, 200, ""},
-        {"expect message Corrupted data.", V::ExpectMessage, 0, "Corrupted data."},
-        {"expect text 102 occupy 1527K", V::ExpectText, 102, "occupy 1527K"},
-        {"expect checked 103", V::ExpectChecked, 103, ""},
-        {"expect unchecked 104", V::ExpectUnchecked, 104, ""},
-        {"expect hidden 114", V::ExpectHidden, 114, ""},
-        {"expect focus 113", V::ExpectFocus, 113, ""},
-    };
-    for (const ParseCase &c : cases) {
-        host::ParsedLine p = host::ParseAction(c.line);
-        ASSERT_TRUE(p.action) << c.line << ": " << p.error;
-        EXPECT_EQ(p.action->verb, c.verb) << c.line;
-        EXPECT_EQ(p.action->id, c.id) << c.line;
-        EXPECT_EQ(p.action->text, c.text) << c.line;
-    }
-    auto select = host::ParseAction("select 101 2 65535");
-    ASSERT_TRUE(select.action);
-    EXPECT_EQ(select.action->start, 2);
-    EXPECT_EQ(select.action->end, 65535);
-    auto key = host::ParseAction("key escape");
-    ASSERT_TRUE(key.action);
-    EXPECT_EQ(key.action->key, host::Key::Escape);
-
-    for (const char *nothing : {"", "   ", "# a comment", "  # indented", "\r"}) {
-        host::ParsedLine p = host::ParseAction(nothing);
-        EXPECT_FALSE(p.action) << nothing;
-        EXPECT_EQ(p.error, "") << nothing;
-    }
-    for (const char *bad :
-         {"click", "click x", "click 1 2", "click 70000", "type x", "ok now", "select 101 0",
-          "key F1", "expect dialog", "expect colour 1", "jump 1", "Click 1"}) {
-        host::ParsedLine p = host::ParseAction(bad);
-        EXPECT_FALSE(p.action) << bad;
-        EXPECT_NE(p.error, "") << bad;
-    }
-}
 
 struct FailCase {
     const char *name;

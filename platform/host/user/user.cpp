@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "formats/script.h"
 #include "platform/host/machine.h"
 
 namespace host {
@@ -128,7 +129,7 @@ void User::Fail(std::string_view message) {
     std::fflush(nullptr);
     ShutdownMachine();
     // No destructors: the modal loops that called us are still on the stack.
-    std::_Exit(3);
+    std::_Exit(formats::kScriptFailedStatus);
 }
 
 } // namespace host

@@ -46,6 +46,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/script.h"
 #include "platform/win16.h"
 
 namespace host {
@@ -170,64 +171,14 @@ struct Window {
 
 // ---- the user: actions of the script language ----
 
-// The script language names the first six; a terminal presses them all.
-enum class Key : std::uint8_t {
-    Enter,
-    Escape,
-    Tab,
-    Space,
-    Up,
-    Down,
-    ShiftTab,
-    Left,
-    Right,
-    Home,
-    End,
-    Backspace,
-    Delete,
-    PageUp,
-    PageDown,
-};
+// The user's actions and keys are those of the script language
+// (formats/script.h), which a terminal extends with characters and the mouse.
+using Key = formats::Key;
 
-struct Action {
-    enum class Verb : std::uint8_t {
-        Click,
-        Type,
-        Select,
-        Check,
-        Uncheck,
-        Key,
-        Close,
-        Ok,
-        ExpectDialog,
-        ExpectMessage,
-        ExpectText,
-        ExpectChecked,
-        ExpectUnchecked,
-        ExpectHidden,
-        ExpectFocus,
-        // what a terminal does beyond the script language
-        Char,  // `text` typed at the focused control
-        Point, // a mouse click at (x, y), dialog units of the window on top
-        Wheel, // the mouse wheel over (x, y): `id` lines, negative towards the top
-    };
-    Verb verb = Verb::Close;
-    std::int32_t id = 0; // control id, or the dialog number of `expect dialog`
-    std::string text;
-    std::int16_t x = 0, y = 0;
-    std::uint16_t start = 0, end = 0;
-    host::Key key = host::Key::Enter;
-    std::string line;  // as written, for diagnostics
-    std::string where; // "script line 4", for diagnostics
+struct Action : formats::Action {
+    using Verb = formats::Verb;
+    std::string where; // "script line 4", "the keyboard", for diagnostics
 };
-
-// One line of the script language: an action, nothing (blank or comment), or
-// an error.
-struct ParsedLine {
-    std::optional<Action> action;
-    std::string error;
-};
-ParsedLine ParseAction(std::string_view line);
 
 struct UserInput {
     enum class Kind : std::uint8_t { Act, Timeout, Ended };

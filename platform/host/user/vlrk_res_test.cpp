@@ -2,12 +2,14 @@
 // every dialog's frame and every control, in order; icon 100; no payload.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
-#include "platform/host/resources.h"
-#include "platform/host/user/template.h"
+#include "formats/dialog_template.h"
+#include "formats/res_image.h"
+#include "tests/unit/files.h"
 
 namespace {
 
@@ -146,31 +148,28 @@ KindBits Expected(Kind k) {
 class VlrkResources : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::ifstream in(VLRK_BUILD_DIR "/vlrk.res", std::ios::binary);
-        ASSERT_TRUE(in) << "build the vlrk_resources target first";
-        std::vector<char> raw((std::istreambuf_iterator<char>(in)), {});
-        image_.resize(raw.size());
-        std::memcpy(image_.data(), raw.data(), raw.size());
-        auto parsed = host::ParseResImage(image_);
+        image_ = test_files::ReadBytes(VLRK_BUILD_DIR "/vlrk.res");
+        ASSERT_FALSE(image_.empty()) << "build the vlrk_resources target first";
+        auto parsed = formats::ParseResImage(image_);
         ASSERT_TRUE(parsed);
         entries_ = *parsed;
     }
-    const host::ResEntry *Find(std::uint16_t type, std::uint16_t name) const {
+    const formats::ResEntry *Find(std::uint16_t type, std::uint16_t name) const {
         for (const auto &e : entries_)
-            if (e.type == host::ResId{true, type, {}} && e.name == host::ResId{true, name, {}})
+            if (e.type == formats::IntResource(type) && e.name == formats::IntResource(name))
                 return &e;
         return nullptr;
     }
     std::vector<std::byte> image_;
-    std::vector<host::ResEntry> entries_;
+    std::vector<formats::ResEntry> entries_;
 };
 
 TEST_F(VlrkResources, DialogsMatchTheirTables) {
     for (const Dialog &d : kDialogs) {
         SCOPED_TRACE("dialog " + std::to_string(d.number));
-        const host::ResEntry *e = Find(5, static_cast<std::uint16_t>(d.number));
+        const formats::ResEntry *e = Find(5, static_cast<std::uint16_t>(d.number));
         ASSERT_NE(e, nullptr);
-        auto t = host::ParseDialogTemplate(e->data);
+        auto t = formats::ParseDialogTemplate(e->data);
         ASSERT_TRUE(t);
         EXPECT_EQ(t->style, 0x10C800C0u);
         EXPECT_EQ(t->ex_style, 0u);
@@ -186,7 +185,7 @@ TEST_F(VlrkResources, DialogsMatchTheirTables) {
         ASSERT_EQ(t->items.size(), d.controls.size());
         for (std::size_t i = 0; i < d.controls.size(); ++i) {
             const Control &c = d.controls[i];
-            const host::ItemTemplate &item = t->items[i];
+            const formats::ItemTemplate &item = t->items[i];
             SCOPED_TRACE("control " + std::to_string(i) + " (" + std::to_string(c.id) + ")");
             KindBits bits = Expected(c.kind);
             EXPECT_EQ(item.id, c.id);
@@ -208,8 +207,25 @@ TEST_F(VlrkResources, DialogsMatchTheirTables) {
     }
 }
 
+// The tests' own dialogs are written by formats::WriteDialogTemplate: it must
+// lay out a template byte for byte as windres does.
+TEST_F(VlrkResources, EveryDialogWrittenBackIsWhatWindresWrote) {
+    int dialogs = 0;
+    for (const formats::ResEntry &e : entries_) {
+        if (!(e.type == formats::IntResource(formats::kRtDialog)))
+            continue;
+        SCOPED_TRACE("dialog " + std::to_string(e.name.id));
+        ++dialogs;
+        auto t = formats::ParseDialogTemplate(e.data);
+        ASSERT_TRUE(t);
+        std::vector<std::byte> written = formats::WriteDialogTemplate(*t);
+        EXPECT_TRUE(std::equal(written.begin(), written.end(), e.data.begin(), e.data.end()));
+    }
+    EXPECT_EQ(dialogs, 5);
+}
+
 TEST_F(VlrkResources, HoldsIcon100AsOne32By32ImageAndNoPayload) {
-    const host::ResEntry *group = Find(14, 100); // RT_GROUP_ICON
+    const formats::ResEntry *group = Find(14, 100); // RT_GROUP_ICON
     ASSERT_NE(group, nullptr);
     ASSERT_GE(group->data.size(), 6u + 14u);
     auto byte = [&](std::size_t i) { return static_cast<unsigned>(group->data[i]); };
@@ -219,7 +235,7 @@ TEST_F(VlrkResources, HoldsIcon100AsOne32By32ImageAndNoPayload) {
     unsigned icon_id = byte(18) | byte(19) << 8;
     EXPECT_NE(Find(3, static_cast<std::uint16_t>(icon_id)), nullptr); // RT_ICON
     for (const auto &e : entries_)
-        EXPECT_FALSE(e.type == (host::ResId{true, 512, {}})) << "the host image has no payload";
+        EXPECT_FALSE(e.type == (formats::IntResource(512))) << "the host image has no payload";
 }
 
 } // namespace

@@ -134,6 +134,15 @@ expect_transcript() {
   diff <(printf '%s\n' "$@") "$WORK/transcript" >&2 || fail "the driver's transcript differs"
 }
 
+# The five dialogs of an installation that goes through, in the order shown.
+ALL_DIALOGS=(
+  'dialog 200 "VLRK Install - Windows"'
+  'dialog 210 "Viewlark License Agreement"'
+  'dialog 240 "Viewlark Installation"'
+  'dialog 220 "Viewlark Installation"'
+  'dialog 230 "Installation Complete"'
+)
+
 # The same script under the emulated Windows, when the host build is there:
 # the lines the driver can see (dialogs, message boxes, the started
 # product) must be the ones the emulated Windows writes.

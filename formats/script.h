@@ -1,7 +1,6 @@
 // script.h -- the action scripts (WIN16_SCRIPT) and the transcript quoting:
 // one definition for the emulated Windows' script front end and for the
-// driver that plays the same scripts against real windows under Wine. Plain
-// C++, no system header.
+// driver that plays the same scripts against real windows under Wine.
 #pragma once
 
 #include <algorithm>
@@ -14,8 +13,15 @@
 #include <utility>
 #include <vector>
 
-namespace win16script {
+namespace formats {
 
+// The exit status of a run whose script failed: an expectation not met, an
+// action on a control that is not there, or a script that ran out while a
+// window waits for the user.
+inline constexpr int kScriptFailedStatus = 3;
+
+// What a user does. A script writes the verbs up to ExpectFocus; a person at
+// a terminal also types characters and uses the mouse.
 enum class Verb : std::uint8_t {
     Click,
     Type,
@@ -32,14 +38,36 @@ enum class Verb : std::uint8_t {
     ExpectUnchecked,
     ExpectHidden,
     ExpectFocus,
+    Char,  // `text` typed at the focused control
+    Point, // a mouse click at (x, y), dialog units of the window on top
+    Wheel, // the mouse wheel over (x, y): `id` lines, negative towards the top
 };
 
-enum class Key : std::uint8_t { Enter, Escape, Tab, Space, Up, Down };
+// The keys a user presses. A script names the first six (`key NAME`); a
+// terminal presses them all.
+enum class Key : std::uint8_t {
+    Enter,
+    Escape,
+    Tab,
+    Space,
+    Up,
+    Down,
+    ShiftTab,
+    Left,
+    Right,
+    Home,
+    End,
+    Backspace,
+    Delete,
+    PageUp,
+    PageDown,
+};
 
 struct Action {
     Verb verb = Verb::Close;
     std::int32_t id = 0; // a control id (in 16 bits), or the number of `expect dialog`
     std::string text;
+    std::int16_t x = 0, y = 0;
     std::uint16_t start = 0, end = 0;
     Key key = Key::Enter;
     std::string line; // as written, for diagnostics
@@ -217,21 +245,30 @@ inline ParsedLine ParseAction(std::string_view line) {
 
 struct Script {
     std::vector<Action> actions;
-    std::string error; // "script line N: ..." for the first bad line
+    std::string error;      // "script line N: ..." for the first bad line
+    int error_number = 0;   // that line's number
+    std::string error_line; // as written
+    std::string problem;    // what is wrong with it
+    int lines = 0;          // the lines read
 };
 
-// Every line of a script's text; the first malformed line is the error.
-inline Script ParseScript(std::string_view text) {
+// Every line of a script's text, numbered from `first_number`; the first
+// malformed line is the error, and no action is kept.
+inline Script ParseScript(std::string_view text, int first_number = 1) {
     Script script;
-    int number = 0;
+    int number = first_number - 1;
     while (!text.empty()) {
         std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         ++number;
+        ++script.lines;
         ParsedLine parsed = ParseAction(line);
         if (!parsed.error.empty()) {
             script.error = "script line " + std::to_string(number) + ": " + parsed.error;
+            script.error_number = number;
+            script.error_line = std::string(line);
+            script.problem = std::move(parsed.error);
             script.actions.clear();
             return script;
         }
@@ -278,4 +315,4 @@ inline std::string Quote(std::string_view text) {
     return quoted;
 }
 
-} // namespace win16script
+} // namespace formats

@@ -1,7 +1,8 @@
-// template.cpp -- reading DLGTEMPLATE bytes, every field bounds-checked.
-#include "platform/host/user/template.h"
+// dialog_template.cpp -- reading DLGTEMPLATE bytes, every field
+// bounds-checked, and writing them as windres lays them out.
+#include "formats/dialog_template.h"
 
-namespace host {
+namespace formats {
 
 namespace {
 
@@ -10,7 +11,6 @@ class Reader {
     explicit Reader(std::span<const std::byte> bytes) : bytes_(bytes) {}
 
     bool ok() const { return ok_; }
-    std::size_t at() const { return at_; }
 
     std::uint16_t word() {
         if (!ok_ || bytes_.size() - at_ < 2) {
@@ -74,6 +74,49 @@ class Reader {
     bool ok_ = true;
 };
 
+class Writer {
+  public:
+    void word(std::uint16_t v) {
+        out_.push_back(static_cast<std::byte>(v));
+        out_.push_back(static_cast<std::byte>(v >> 8));
+    }
+    void dword(std::uint32_t v) {
+        word(static_cast<std::uint16_t>(v));
+        word(static_cast<std::uint16_t>(v >> 16));
+    }
+    void short_(std::int16_t v) { word(static_cast<std::uint16_t>(v)); }
+    void string(const std::string &s) {
+        for (unsigned char c : s)
+            word(c);
+        word(0);
+    }
+    void sz_or_ord(const SzOrOrd &field) {
+        if (field.ordinal) {
+            word(0xFFFF);
+            word(*field.ordinal);
+        } else {
+            string(field.text);
+        }
+    }
+    void bytes(std::span<const std::byte> b) { out_.insert(out_.end(), b.begin(), b.end()); }
+    void align4() {
+        while (out_.size() % 4)
+            out_.push_back(std::byte{0});
+    }
+    std::vector<std::byte> take() { return std::move(out_); }
+
+  private:
+    std::vector<std::byte> out_;
+};
+
+// Where a dialog or a control is, in dialog units: x, y, cx, cy.
+template <class T> void ReadBox(Reader &r, T &t) {
+    t.x = r.short_();
+    t.y = r.short_();
+    t.cx = r.short_();
+    t.cy = r.short_();
+}
+
 } // namespace
 
 std::optional<DialogTemplate> ParseDialogTemplate(std::span<const std::byte> bytes) {
@@ -85,15 +128,11 @@ std::optional<DialogTemplate> ParseDialogTemplate(std::span<const std::byte> byt
         return std::nullopt;
     t.ex_style = r.dword();
     std::uint16_t count = r.word();
-    t.x = r.short_();
-    t.y = r.short_();
-    t.cx = r.short_();
-    t.cy = r.short_();
+    ReadBox(r, t);
     t.menu = r.sz_or_ord();
     t.window_class = r.sz_or_ord();
     t.title = r.string();
-    if (t.style & style::kSetFont) {
-        t.has_font = true;
+    if (t.has_font()) {
         t.point_size = r.word();
         t.face = r.string();
     }
@@ -104,15 +143,12 @@ std::optional<DialogTemplate> ParseDialogTemplate(std::span<const std::byte> byt
         ItemTemplate item;
         item.style = r.dword();
         item.ex_style = r.dword();
-        item.x = r.short_();
-        item.y = r.short_();
-        item.cx = r.short_();
-        item.cy = r.short_();
+        ReadBox(r, item);
         item.id = r.short_();
         item.window_class = r.sz_or_ord();
         item.title = r.sz_or_ord();
-        std::uint16_t extra = r.word();
-        item.creation_data = r.take(extra);
+        std::uint16_t size = r.word();
+        item.creation_data = r.take(size > 2 ? size - 2u : 0u);
         if (!r.ok())
             return std::nullopt;
         t.items.push_back(std::move(item));
@@ -120,4 +156,36 @@ std::optional<DialogTemplate> ParseDialogTemplate(std::span<const std::byte> byt
     return t;
 }
 
-} // namespace host
+std::vector<std::byte> WriteDialogTemplate(const DialogTemplate &t) {
+    Writer w;
+    w.dword(t.style);
+    w.dword(t.ex_style);
+    w.word(static_cast<std::uint16_t>(t.items.size()));
+    for (std::int16_t v : {t.x, t.y, t.cx, t.cy})
+        w.short_(v);
+    w.sz_or_ord(t.menu);
+    w.sz_or_ord(t.window_class);
+    w.string(t.title);
+    if (t.has_font()) {
+        w.word(t.point_size);
+        w.string(t.face);
+    }
+    for (const ItemTemplate &item : t.items) {
+        w.align4();
+        w.dword(item.style);
+        w.dword(item.ex_style);
+        for (std::int16_t v : {item.x, item.y, item.cx, item.cy, item.id})
+            w.short_(v);
+        w.sz_or_ord(item.window_class);
+        w.sz_or_ord(item.title);
+        if (item.creation_data.empty()) {
+            w.word(0);
+        } else {
+            w.word(static_cast<std::uint16_t>(item.creation_data.size() + 2));
+            w.bytes(item.creation_data);
+        }
+    }
+    return w.take();
+}
+
+} // namespace formats
