@@ -208,7 +208,7 @@ TEST_F(RegFileTest, HandEditsAreKept) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        WriteAll(File(), c.text);
+        WriteText(File(), c.text);
         Boot();
         EXPECT_EQ(Query(c.key), c.value);
         EXPECT_FALSE(host::machine().registry.exists("broken"));
@@ -217,7 +217,7 @@ TEST_F(RegFileTest, HandEditsAreKept) {
         Boot();
         EXPECT_EQ(Query(c.key), c.value);
         EXPECT_EQ(Query("Viewlark"), "Viewlark");
-        const std::string text = ReadAll(File());
+        const std::string text = ReadText(File());
         for (const std::string &kept : c.kept)
             EXPECT_NE(text.find(kept), std::string::npos) << kept << " in\n" << text;
         EXPECT_FALSE(std::filesystem::exists(prefix_ / "registry.reg.bad"));
@@ -232,12 +232,12 @@ TEST_F(RegFileTest, AValueContinuedOverManyLinesIsKept) {
     for (int i = 0; i < 200000; ++i)
         value += i + 1 < 200000 ? "\r\n  01,\\" : "\r\n  01";
     const std::string head = "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Big]\r\n@=\"big\"\r\n";
-    WriteAll(File(), head + value + "\r\n\r\n");
+    WriteText(File(), head + value + "\r\n\r\n");
     Boot();
     EXPECT_EQ(Query("Big"), "big");
     ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Big", REG_SZ, "bigger", 0), 0);
     host::ShutdownMachine();
-    EXPECT_EQ(ReadAll(File()),
+    EXPECT_EQ(ReadText(File()),
               "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Big]\r\n@=\"bigger\"\r\n" + value + "\r\n\r\n");
 }
 
@@ -271,12 +271,12 @@ TEST_F(RegFileTest, AnImageLoadsAsItself) {
 TEST_F(RegFileTest, BrokenFilesSetAsideNeverOverwriteEachOther) {
     const std::string junk[] = {"first junk", "second junk", "third junk"};
     for (const std::string &text : junk) {
-        WriteAll(File(), text);
+        WriteText(File(), text);
         Boot();
     }
-    EXPECT_EQ(ReadAll(prefix_ / "registry.reg.bad"), junk[0]);
-    EXPECT_EQ(ReadAll(prefix_ / "registry.reg.bad.2"), junk[1]);
-    EXPECT_EQ(ReadAll(prefix_ / "registry.reg.bad.3"), junk[2]);
+    EXPECT_EQ(ReadText(prefix_ / "registry.reg.bad"), junk[0]);
+    EXPECT_EQ(ReadText(prefix_ / "registry.reg.bad.2"), junk[1]);
+    EXPECT_EQ(ReadText(prefix_ / "registry.reg.bad.3"), junk[2]);
 }
 
 // A link planted where the database writes is never followed: not as the
@@ -284,13 +284,13 @@ TEST_F(RegFileTest, BrokenFilesSetAsideNeverOverwriteEachOther) {
 // no change at all and leaves the link and its target as they were.
 TEST_F(RegFileTest, PlantedLinksAreNeverFollowed) {
     const std::filesystem::path victim = prefix_ / "victim.txt";
-    WriteAll(victim, "precious");
-    WriteAll(File(), "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\.old]\r\n@=\"x\"\r\n\r\n");
+    WriteText(victim, "precious");
+    WriteText(File(), "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\.old]\r\n@=\"x\"\r\n\r\n");
     std::filesystem::create_symlink(victim, prefix_ / "registry.reg.tmp");
     Boot();
     ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Viewlark", REG_SZ, "Viewlark", 0), 0);
     host::ShutdownMachine();
-    EXPECT_EQ(ReadAll(victim), "precious");
+    EXPECT_EQ(ReadText(victim), "precious");
     EXPECT_FALSE(std::filesystem::is_symlink(File()));
     EXPECT_FALSE(
         std::filesystem::exists(std::filesystem::symlink_status(prefix_ / "registry.reg.tmp")));
@@ -298,14 +298,14 @@ TEST_F(RegFileTest, PlantedLinksAreNeverFollowed) {
     EXPECT_EQ(Query("Viewlark"), "Viewlark");
 
     const std::string elsewhere = "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\.lnk]\r\n@=\"y\"\r\n\r\n";
-    WriteAll(victim, elsewhere);
+    WriteText(victim, elsewhere);
     std::filesystem::remove(File());
     std::filesystem::create_symlink(victim, File());
     Boot();
     EXPECT_EQ(Query(".lnk"), "error 2");
     EXPECT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Viewlark", REG_SZ, "Viewlark", 0), ERROR_CANTWRITE);
     host::ShutdownMachine();
-    EXPECT_EQ(ReadAll(victim), elsewhere);
+    EXPECT_EQ(ReadText(victim), elsewhere);
     EXPECT_TRUE(std::filesystem::is_symlink(File()));
 }
 
