@@ -48,9 +48,7 @@ class OkUser final : public host::FrontEnd {
                 answered.last = c->text;
         host::UserInput input;
         input.kind = host::UserInput::Kind::Act;
-        input.action = *host::ParseAction("ok").action;
-        input.action.line = "ok";
-        input.action.where = "fuzz user";
+        input.action = host::Action{*formats::ParseAction("ok").action, "fuzz user"};
         return input;
     }
     bool failures_are_fatal() const override { return true; }
