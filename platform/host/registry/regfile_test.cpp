@@ -257,11 +257,11 @@ TEST_F(RegFileTest, AnImageLoadsAsItself) {
     };
     for (const char *text : texts) {
         SCOPED_TRACE(text);
-        WriteAll(File(), text);
+        WriteText(File(), text);
         Boot();
-        const std::string image = ReadAll(File());
+        const std::string image = ReadText(File());
         Boot();
-        EXPECT_EQ(ReadAll(File()), image);
+        EXPECT_EQ(ReadText(File()), image);
         EXPECT_EQ(host::machine().registry.bytes_written(), 0u);
     }
     EXPECT_EQ(Query("b"), "error 2"); // the torn journal section
