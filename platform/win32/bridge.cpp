@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/installer_mark.h"
 #include "platform/win32/bridge.h"
@@ -49,6 +50,8 @@ constexpr UINT kBringForward = WM_APP + 0x56;
 // windows another program opened meanwhile (the shell's folder windows for
 // CreateGroup and ShowGroup), with the keyboard focus on one of its controls.
 void BringForward(HWND dialog) {
+    if (!IsWindowVisible(dialog))
+        ShowWindow(dialog, SW_SHOWNORMAL);
     if (GetForegroundWindow() != dialog)
         SetForegroundWindow(dialog);
     HWND focus = GetFocus();
@@ -120,8 +123,29 @@ std::uint32_t SizeofRes(Handle instance, Handle resource) {
 std::intptr_t RunDialog(Handle instance, const char *templateName, Handle owner,
                         DialogCallback callback, void *context) {
     DialogContext dc{callback, context};
-    return DialogBoxParamA(As<HINSTANCE>(instance), templateName, As<HWND>(owner), Thunk,
-                           reinterpret_cast<LPARAM>(&dc));
+    // A dialog whose procedure ends it in WM_INITDIALOG is never shown on
+    // Windows; Wine shows a template's WS_VISIBLE dialog for an instant even
+    // then. Without WS_VISIBLE in the template, the modal loop shows the
+    // dialog once it runs, and a dialog ended before that never appears.
+    HMODULE module = As<HMODULE>(instance);
+    HRSRC found = FindResourceA(module, templateName, MAKEINTRESOURCEA(5)); // RT_DIALOG
+    HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+    const void *bytes = loaded ? LockResource(loaded) : nullptr;
+    DWORD size = found ? SizeofResource(module, found) : 0;
+    if (!bytes || size < 4)
+        return DialogBoxParamA(As<HINSTANCE>(instance), templateName, As<HWND>(owner), Thunk,
+                               reinterpret_cast<LPARAM>(&dc));
+    // DWORD-aligned, as DLGTEMPLATE wants it.
+    std::vector<DWORD> copy((size + 3) / 4);
+    std::memcpy(copy.data(), bytes, size);
+    // DLGTEMPLATEEX starts with its version 1 and 0xFFFF, its style 12 bytes in.
+    bool extended = (copy[0] & 0xFFFF) == 1 && (copy[0] >> 16) == 0xFFFF;
+    std::size_t style = extended ? 3 : 0;
+    if (size >= (style + 1) * 4)
+        copy[style] &= ~static_cast<DWORD>(WS_VISIBLE);
+    return DialogBoxIndirectParamA(As<HINSTANCE>(instance),
+                                   reinterpret_cast<LPCDLGTEMPLATEA>(copy.data()), As<HWND>(owner),
+                                   Thunk, reinterpret_cast<LPARAM>(&dc));
 }
 void EndDlg(Handle dialog, std::intptr_t result) {
     EndDialog(As<HWND>(dialog), result);
