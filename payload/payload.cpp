@@ -19,6 +19,12 @@ typedef struct tagPAYLOADREADER {
     int LastResult;         /* what the last inflate returned */
     HGLOBAL StagingHandle;  /* 0 when not allocated */
     BYTE *Staging;          /* non-null exactly while the staging buffer is locked */
+    /* zlib is quickest given room to inflate into: it inflates ahead into a
+       buffer of the reader's own, which the requests are served from. */
+    HGLOBAL AheadHandle; /* 0 when not allocated */
+    BYTE *Ahead;         /* non-null exactly while the ahead buffer is locked */
+    WORD AheadStart;     /* the next byte to hand out */
+    WORD AheadEnd;       /* one past the last byte inflated */
 } PAYLOADREADER;
 
 static PAYLOADREADER Reader;
@@ -52,8 +58,28 @@ static WORD InflateInto(LPVOID destination, WORD count) {
     return (WORD)(count - stream->avail_out);
 }
 
+/* Up to `count` bytes from the ahead buffer, refilled as it runs empty. */
+static WORD ReadAhead(BYTE *destination, WORD count) {
+    WORD got = 0;
+    while (got < count) {
+        if (Reader.AheadStart == Reader.AheadEnd) {
+            Reader.AheadStart = 0;
+            Reader.AheadEnd = InflateInto(Reader.Ahead, PAYLOAD_AHEAD_SIZE);
+            if (Reader.AheadEnd == 0)
+                break;
+        }
+        WORD part = (WORD)(Reader.AheadEnd - Reader.AheadStart);
+        if (part > count - got)
+            part = (WORD)(count - got);
+        std::memcpy(destination + got, Reader.Ahead + Reader.AheadStart, part);
+        Reader.AheadStart = (WORD)(Reader.AheadStart + part);
+        got = (WORD)(got + part);
+    }
+    return got;
+}
+
 WORD ReadPayload(LPVOID destination, WORD count) {
-    WORD got = InflateInto(destination, count);
+    WORD got = ReadAhead((BYTE *)destination, count);
     InstallState.BytesRead += got;
     return got;
 }
@@ -95,6 +121,14 @@ std::int16_t OpenPayload(void) {
     if (Reader.StagingHandle != 0)
         Reader.Staging = (BYTE *)GlobalLock(Reader.StagingHandle);
     if (Reader.Staging == NULL) {
+        ReportFailure("noMem");
+        return -1;
+    }
+
+    Reader.AheadHandle = GlobalAlloc(GMEM_MOVEABLE, PAYLOAD_AHEAD_SIZE);
+    if (Reader.AheadHandle != 0)
+        Reader.Ahead = (BYTE *)GlobalLock(Reader.AheadHandle);
+    if (Reader.Ahead == NULL) {
         ReportFailure("noMem");
         return -1;
     }
@@ -148,12 +182,17 @@ std::int16_t FinishPayload(void) {
     /* Whatever follows the last entry is read and dropped, outside BytesRead,
        so that zlib reaches the stream's end and checks its Adler-32. */
     BYTE discard[256];
-    while (InflateInto(discard, sizeof discard) != 0) {
+    while (ReadAhead(discard, sizeof discard) != 0) {
     }
     return Reader.DecompressorReady && Reader.LastResult == Z_STREAM_END ? 0 : -1;
 }
 
 void ClosePayload(void) {
+    if (Reader.AheadHandle != 0) {
+        if (Reader.Ahead != NULL)
+            GlobalUnlock(Reader.AheadHandle);
+        GlobalFree(Reader.AheadHandle);
+    }
     if (Reader.StagingHandle != 0) {
         if (Reader.Staging != NULL)
             GlobalUnlock(Reader.StagingHandle);
@@ -170,7 +209,8 @@ void ClosePayload(void) {
 }
 
 BOOL PayloadHeld(void) {
-    return Reader.Resource != 0 || Reader.StagingHandle != 0 || Reader.DecompressorReady;
+    return Reader.Resource != 0 || Reader.StagingHandle != 0 || Reader.AheadHandle != 0 ||
+           Reader.DecompressorReady;
 }
 
 void ResetPayload(void) {

@@ -224,10 +224,13 @@ TEST_F(PayloadTest, NoPayloadResourceIsDataNotFound) {
 
 TEST_F(PayloadTest, StagingBufferFailureIsNoMemAndCloseReleasesTheResource) {
     InstallArchive(Archive({{"A", B("x")}}));
-    for (int lock = 0; lock < 2; ++lock) {
-        SCOPED_TRACE(lock ? "lock fails" : "allocation fails");
+    // The staging buffer's allocation or lock, then the ahead buffer's.
+    for (int step = 0; step < 4; ++step) {
+        bool lock = step % 2 != 0;
+        SCOPED_TRACE(step);
         machine().transcript.lines.clear();
-        (lock ? machine().kernel.fail_lock_after : machine().kernel.fail_alloc_after) = 1;
+        (lock ? machine().kernel.fail_lock_after : machine().kernel.fail_alloc_after) =
+            1 + step / 2;
         AnswerOk();
         EXPECT_EQ(OpenPayload(), -1);
         EXPECT_EQ(Reports(),
@@ -243,7 +246,7 @@ TEST_F(PayloadTest, StagingBufferFailureIsNoMemAndCloseReleasesTheResource) {
 TEST_F(PayloadTest, CloseReleasesEverythingAfterASuccessfulOpen) {
     InstallArchive(Archive({{"A", B("x")}}));
     ASSERT_EQ(OpenPayload(), 0);
-    EXPECT_EQ(HeldBlocks(), 2u); // the resource and the staging buffer
+    EXPECT_EQ(HeldBlocks(), 3u); // the resource, the staging buffer and the ahead buffer
     ClosePayload();
     EXPECT_FALSE(PayloadHeld());
     EXPECT_EQ(HeldBlocks(), 0u);

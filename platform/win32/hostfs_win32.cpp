@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/hostfs.h"
@@ -42,14 +44,25 @@ std::string Text(std::string_view path) {
     return std::string(path);
 }
 
+// The copy writes 2,048 bytes a call; they are gathered up to this many
+// before they reach Windows, while the volume has room for them and the
+// margin, so that a full disk still gives the short write where it fills.
+constexpr std::size_t kGather = 64 * 1024;
+constexpr ULONGLONG kRoomMargin = 4 * 1024 * 1024;
+
 class Win32File final : public HostFile {
   public:
-    explicit Win32File(HANDLE file) : file_(file) {}
-    ~Win32File() override { CloseHandle(file_); }
+    Win32File(HANDLE file, std::string root) : file_(file), root_(std::move(root)) {}
+    ~Win32File() override {
+        Flush();
+        CloseHandle(file_);
+    }
     Win32File(const Win32File &) = delete;
     Win32File &operator=(const Win32File &) = delete;
 
     IoResult Read(std::span<std::byte> buffer) override {
+        if (std::uint16_t error = Flush(); error != 0)
+            return {error, 0};
         DWORD done = 0;
         if (!ReadFile(file_, buffer.data(), static_cast<DWORD>(buffer.size()), &done, nullptr))
             return {LastError(), done};
@@ -57,17 +70,31 @@ class Win32File final : public HostFile {
     }
 
     IoResult Write(std::span<const std::byte> data) override {
-        DWORD done = 0;
-        if (!WriteFile(file_, data.data(), static_cast<DWORD>(data.size()), &done, nullptr)) {
-            DWORD error = GetLastError();
-            if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
-                return {0, done}; // a short count, as DOS gives it
-            return {FromWin32(error), done};
+        if (lost_) // gathered bytes Windows refused after all: the disk is full
+            return {0, 0};
+        if (gathering_ && gathered_.empty())
+            gathering_ = HasRoom();
+        if (!gathering_)
+            return WriteThrough(data);
+        gathered_.insert(gathered_.end(), data.begin(), data.end());
+        if (gathered_.size() >= kGather)
+            Flush();
+        return {0, static_cast<std::uint32_t>(data.size())};
+    }
+
+    std::uint16_t Flush() override {
+        if (!gathered_.empty()) {
+            IoResult io = WriteThrough(gathered_);
+            if (io.error != 0 || io.count != gathered_.size())
+                lost_ = true; // told at the next write, as a full disk, and at the close
+            gathered_.clear();
         }
-        return {0, done};
+        return lost_ ? kAccessDenied : 0;
     }
 
     std::uint16_t Seek(std::int64_t offset, SeekFrom from, std::int64_t &position) override {
+        if (std::uint16_t error = Flush(); error != 0)
+            return error;
         LARGE_INTEGER base{}, now{};
         // DOS positions are unsigned 32-bit: check the target before moving.
         if (from == SeekFrom::kCurrent &&
@@ -86,11 +113,52 @@ class Win32File final : public HostFile {
         return 0;
     }
 
-    std::uint16_t Truncate() override { return SetEndOfFile(file_) ? 0 : LastError(); }
+    std::uint16_t Truncate() override {
+        if (std::uint16_t error = Flush(); error != 0)
+            return error;
+        return SetEndOfFile(file_) ? 0 : LastError();
+    }
 
   private:
+    IoResult WriteThrough(std::span<const std::byte> data) {
+        DWORD done = 0;
+        if (!WriteFile(file_, data.data(), static_cast<DWORD>(data.size()), &done, nullptr)) {
+            DWORD error = GetLastError();
+            if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+                return {0, done}; // a short count, as DOS gives it
+            return {FromWin32(error), done};
+        }
+        return {0, done};
+    }
+
+    // Room on the volume for a whole gathering and the margin, for this user.
+    bool HasRoom() const {
+        ULARGE_INTEGER available{};
+        if (root_.empty() || !GetDiskFreeSpaceExA(root_.c_str(), &available, nullptr, nullptr))
+            return false;
+        return available.QuadPart >= kGather + kRoomMargin;
+    }
+
     HANDLE file_;
+    std::string root_; // "C:\" of the file's volume; empty: writes are not gathered
+    bool gathering_ = true;
+    bool lost_ = false;
+    std::vector<std::byte> gathered_;
 };
+
+// The root of the volume a DOS path lies on, for asking its free space.
+std::string VolumeRoot(const std::string &path) {
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+        return {path[0], ':', '\\'};
+    if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') &&
+        (path[1] == '\\' || path[1] == '/'))
+        return {}; // a network path: asked of no one, not gathered
+    char directory[MAX_PATH + 1] = {};
+    DWORD n = GetCurrentDirectoryA(sizeof directory, directory);
+    if (n >= 2 && n < sizeof directory && directory[1] == ':')
+        return {directory[0], ':', '\\'};
+    return {};
+}
 
 DWORD ShareMode(std::uint16_t mode) {
     switch ((mode >> 4) & 0x07) {
@@ -176,7 +244,7 @@ std::uint16_t HostOpen(std::string_view path, const OpenRequest &request, Opened
         DWORD error = GetLastError();
         return error == ERROR_FILE_EXISTS ? kAccessDenied : FromWin32(error);
     }
-    opened.file = std::make_unique<Win32File>(file);
+    opened.file = std::make_unique<Win32File>(file, VolumeRoot(name));
     return 0;
 }
 
