@@ -11,7 +11,8 @@ for text in "Usage: ./run" "WIN16_PREFIX" "-noautorun" "-language=X" "English on
 done
 [ "$(awk 'length > 80' <<<"$help" | wc -l)" -eq 0 ] || fail "./run --help is wider than 80 columns"
 
-packages=$(bash "$VLRK_SOURCE_DIR/scripts/deps.sh" --dry-run build | head -n 1)
+listing=$(bash "$VLRK_SOURCE_DIR/scripts/deps.sh" --dry-run build) || fail "deps.sh --dry-run build failed"
+packages=${listing%%$'\n'*} # its first line: the group's packages
 ! grep -qE 'mingw|clang|gtest|tmux|wine' <<<"$packages" || fail "./run would install more than the build: $packages"
 
 # An installation into a machine whose path is longer than the terminal is wide.
