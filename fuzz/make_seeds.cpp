@@ -107,9 +107,13 @@ Bytes Pattern(std::size_t size, std::uint32_t seed) {
     return out;
 }
 
-Bytes Config(int archive, int destination, int flags = 0) {
-    return Bytes(1, static_cast<char>(archive | (destination << 1) | flags));
+// The configuration byte and the fault byte (`fault` 0: none).
+Bytes Config(int archive, int destination, int flags = 0, int fault = 0) {
+    return Bytes(1, static_cast<char>(archive | (destination << 1) | flags)) +
+           Bytes(1, static_cast<char>(fault));
 }
+
+constexpr int kAgain = 0x80; // in the fault byte: installed once before
 
 constexpr int kNoLfn = 0x10, kFull = 0x20, kTraps = 0x40, kTrailing = 0x80;
 
@@ -141,6 +145,16 @@ void PayloadSeeds(const fs::path &source) {
     Write("payload_fuzz", "traps-link-out-folder",
           Config(1, 1, kTraps) + Archive({{"X!OUT", "x"}}));
     Write("payload_fuzz", "empty-archive", Config(1, 0) + Archive({}));
+    Write("payload_fuzz", "again", Config(1, 0, 0, kAgain) + archive);
+    Write("payload_fuzz", "again-write-fails", Config(1, 0, 0, kAgain | 5 | (2 << 3)) + archive);
+    Write("payload_fuzz", "chunk-alloc-fails", Config(1, 0, 0, 1 | (3 << 3)) + archive);
+    Write("payload_fuzz", "log-fails", Config(1, 1, 0, 3 | (1 << 3)) + archive);
+    Write("payload_fuzz", "again-unlog-fails", Config(1, 0, 0, kAgain | 7) + archive);
+    Write("payload_fuzz", "open-fails", Config(1, 2, kNoLfn, 6 | (2 << 3)) + archive);
+    Write("payload_fuzz", "large",
+          Config(1, 0) + Archive({{"VLRK.EXE", program},
+                                  {"BIG.DAT", Pattern(70000, 5)},
+                                  {"B.TXT!SUB", Pattern(20000, 6)}}));
     Write("payload_fuzz", "one-chunk-and-more",
           Config(1, 0) + Archive({{"BIG.DAT", Pattern(4097, 5)}, {"ZERO.DAT", ""}}));
     Write("payload_fuzz", "case-and-dots",

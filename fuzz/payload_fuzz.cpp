@@ -3,7 +3,7 @@
 // CopyArchive, ClosePayload, on a machine whose drives are wiped between
 // inputs.
 //
-// Input: one configuration byte, then the body.
+// Input: a configuration byte, a fault byte, then the body.
 //   bit 0     the body is an install archive, which is compressed here into
 //             a payload (so mutations reach the entries), else the body is
 //             the payload resource as it is
@@ -13,13 +13,21 @@
 //   bit 6     the destination already holds a read-only file and links that
 //             lead out of the drive
 //   bit 7     with an archive: 20 bytes trail the stream inside the resource
+// The fault byte:
+//   bits 0-2  the platform call that fails, from kFaults (0: none)
+//   bits 3-6  at which of its calls (1 to 16)
+//   bit 7     the payload is installed once before, without a fault, and the
+//             run is its installation again over it: the files, the
+//             registration database and its journal are kept in between
 //
 // Invariants: nothing is written outside the destination folder (and the
 // folders on the way to it); no name with "!" is created; every run shows
 // exactly one report when it fails and none when it succeeds; memory blocks
-// and DOS handles all go back; and a success means the zlib stream ended
-// with its check value, every entry came out whole and the files on disk and
-// the install log are the archive's.
+// and DOS handles all go back; a failed copy leaves no record of the data
+// file; and a success means the zlib stream ended with its check value,
+// every entry came out whole and the files on disk and the install log are
+// the archive's (a failing registry call, which the copy does not notice,
+// leaves out records, never adds one).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +71,16 @@ const Destination kDestinations[8] = {
     {"D:", "drive_d", "D:", 'D'},               // D:'s is its root
     {kLong.c_str(), kLongHost.c_str(), kLong.c_str(), 'C'},
 };
+
+// The platform calls a run can fail: by name, or a DOS function (0x40
+// write; 0x6C open, the long-file-name or the classic extended open).
+struct Fault {
+    const char *function;
+    std::uint16_t dos;
+};
+const Fault kFaults[8] = {{nullptr, 0},       {"GlobalAlloc", 0},  {"GlobalLock", 0},
+                          {"RegSetValue", 0}, {"RegCreateKey", 0}, {nullptr, 0x40},
+                          {nullptr, 0x6C},    {"RegDeleteKey", 0}};
 
 constexpr std::size_t kTrailing = 20;
 constexpr std::uint64_t kSpace = 4096;
@@ -196,7 +214,7 @@ bool Plain(const std::string &name) {
 
 // ---- the machine ----
 
-std::uint8_t config = 0;
+std::uint8_t config = 0, fault_byte = 0;
 const Destination *destination = nullptr;
 std::size_t progress_calls = 0;
 bool verbose = false; // VLRK_FUZZ_VERBOSE: one line per input, for looking at a corpus
@@ -253,6 +271,50 @@ std::vector<std::uint8_t> Compress(const std::uint8_t *archive, std::size_t size
     PutLittle32(payload.data(), static_cast<DWORD>(length));
     payload.resize(PAYLOAD_LENGTH_SIZE + length + (trailing ? kTrailing : 0));
     return payload;
+}
+
+// ---- the faults ----
+
+const Fault &TheFault() {
+    return kFaults[fault_byte & 7];
+}
+long FaultCall() {
+    return ((fault_byte >> 3) & 15) + 1;
+}
+
+void ArmFault(bool long_names) {
+    host::Machine &m = host::machine();
+    const Fault &f = TheFault();
+    m.calls = host::CallFaults{};
+    m.dos.calls.clear();
+    if (f.function) {
+        m.calls.function = f.function;
+        m.calls.at = FaultCall();
+    } else if (f.dos) {
+        std::uint16_t key = f.dos == 0x6C ? (long_names ? 0x716C : 0x6C00) : f.dos;
+        m.dos.faults.nth =
+            dos::Faults::Nth{key, static_cast<std::size_t>(FaultCall()), dos::kAccessDenied};
+    }
+}
+
+// Whether the armed call was reached, and so failed.
+bool FaultFired() {
+    host::Machine &m = host::machine();
+    const Fault &f = TheFault();
+    if (f.function) {
+        auto it = m.calls.counts.find(f.function);
+        return it != m.calls.counts.end() && it->second >= FaultCall();
+    }
+    if (f.dos && m.dos.faults.nth) {
+        auto it = m.dos.calls.find(m.dos.faults.nth->function);
+        return it != m.dos.calls.end() && it->second >= static_cast<std::size_t>(FaultCall());
+    }
+    return false;
+}
+
+bool RegistryFailed() {
+    const char *f = TheFault().function;
+    return f && std::string(f).starts_with("Reg") && FaultFired();
 }
 
 // ---- the checks ----
@@ -349,7 +411,12 @@ void CheckInstalled(const Model &m, const Tree &before, const Tree &after) {
     std::sort(keys.begin(), keys.end());
     std::sort(logged.begin(), logged.end());
     logged.erase(std::unique(logged.begin(), logged.end()), logged.end());
-    Check(keys == logged, "the install log is not the archive's list of files");
+    if (RegistryFailed()) {
+        Check(std::includes(logged.begin(), logged.end(), keys.begin(), keys.end()),
+              "a failing registry call left a record the archive does not name");
+    } else {
+        Check(keys == logged, "the install log is not the archive's list of files");
+    }
 
     if (!m.entries.empty())
         Check(std::string(InstallState.MainProgramPath) == EntryPath(trimmed, m.entries[0].name),
@@ -387,46 +454,70 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    if (size == 0)
-        return 0;
-    config = data[0];
-    destination = &kDestinations[(config >> 1) & 7];
-    bool long_names = (config & 0x10) == 0, traps = (config & 0x40) != 0;
-    std::vector<std::uint8_t> resource = (config & 1)
-                                             ? Compress(data + 1, size - 1, (config & 0x80) != 0)
-                                             : std::vector<std::uint8_t>(data + 1, data + size);
-
-    Plant(traps);
-    ResetRegistry();
+// One installation of the resource's payload, as far as the copy.
+void Prime(bool long_names) {
+    host::Machine &machine = host::machine();
     ResetInstaller();
     fuzz::ResetAnswers();
     progress_calls = 0;
-    host::Machine &machine = host::machine();
     machine.dos.faults = dos::Faults{};
     machine.dos.personality.long_file_names = long_names;
     if (config & 0x20)
         machine.dos.faults.space_left[destination->drive] = kSpace;
-    InstallResource(resource);
     lstrcpy(InstallState.DestinationPath, destination->dos);
     InstallState.LongFileNamesAvailable = long_names ? 1 : 0;
     FsStartup();
-    Tree before = SnapshotDrives();
-    std::size_t blocks = machine.kernel.blocks.size();
+}
 
-    std::int16_t opened = OpenPayload(), copied = -1;
+std::int16_t Install(std::int16_t &opened) {
+    std::int16_t copied = -1;
+    opened = OpenPayload();
     if (opened == 0) {
-        Check(PrepareDestination() == 0, "the destination cannot be prepared");
+        Check(PrepareDestination() == 0 || FaultFired(), "the destination cannot be prepared");
         copied = CopyArchive(Progress);
     }
     ClosePayload();
+    return copied;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    if (size < 2)
+        return 0;
+    config = data[0];
+    fault_byte = data[1];
+    destination = &kDestinations[(config >> 1) & 7];
+    bool long_names = (config & 0x10) == 0, traps = (config & 0x40) != 0;
+    std::vector<std::uint8_t> resource = (config & 1)
+                                             ? Compress(data + 2, size - 2, (config & 0x80) != 0)
+                                             : std::vector<std::uint8_t>(data + 2, data + size);
+
+    Plant(traps);
+    ResetRegistry();
+    host::Machine &machine = host::machine();
+    InstallResource(resource);
+    std::int16_t opened = 0, copied = -1;
+    if (fault_byte & 0x80) {
+        Prime(long_names);
+        Install(opened);
+        // The next installation finds the database on disk, journal and all.
+        machine.registry.load(fuzz::Prefix() / "registry.reg");
+    }
+    Prime(long_names);
+    ArmFault(long_names);
+    Tree before = SnapshotDrives();
+    std::size_t blocks = machine.kernel.blocks.size();
+    copied = Install(opened);
+    bool fired = FaultFired();
+    machine.calls.at = 0;
+    machine.dos.faults.nth.reset();
 
     Model m = Expect(resource);
     if (verbose)
         std::fprintf(stderr, "payload: open %d copy %d, %zu entries of %u, report %s\n", opened,
                      copied, m.entries.size(), m.count, Show(fuzz::LastAnswered()).c_str());
-    Check((opened == 0) == m.opened, opened == 0 ? "OpenPayload took a payload without a header"
-                                                 : "OpenPayload refused a payload with a header");
+    Check((opened == 0) == m.opened || fired, opened == 0
+                                                  ? "OpenPayload took a payload without a header"
+                                                  : "OpenPayload refused a payload with a header");
     Check(fuzz::Answers() == (copied == 0 ? 0u : 1u), std::to_string(fuzz::Answers()) +
                                                           " reports for a run that " +
                                                           (copied == 0 ? "succeeded" : "failed"));
@@ -455,8 +546,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
               "DestinationPath became " + Show(InstallState.DestinationPath));
         CheckInstalled(m, before, after);
     } else {
-        Check(!ShouldInstall(m, traps),
+        Check(!ShouldInstall(m, traps) || (fired && !RegistryFailed()),
               "a sound archive of plain names failed: " + fuzz::LastAnswered());
+        // The data file's record says the copy ended, and this one did not.
+        // (A copy that never began, a payload that did not open or an entry
+        // count past the limit, replaced no file and keeps it.)
+        bool began = opened == 0 && m.count <= ARCHIVE_ENTRY_LIMIT;
+        const char *failing = fired ? TheFault().function : nullptr;
+        if (began && !(failing && std::string_view(failing) == "RegDeleteKey"))
+            Check(!machine.registry.exists("Viewlark\\installed\\DEF.VKD"),
+                  "a failed copy left the data file's record");
     }
     fuzz::EndRun();
     return 0;

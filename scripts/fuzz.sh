@@ -26,10 +26,11 @@ base=${TMPDIR:-/tmp}
 scratch=$(mktemp -d "$base/vlrk-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-declare -A max_len=([payload_fuzz]=16384 [options_fuzz]=40000 [paths_fuzz]=600
-  [registry_fuzz]=8192 [progman_fuzz]=4096 [group_file_fuzz]=4096)
+declare -A max_len=([payload_fuzz]=65536 [options_fuzz]=40000 [paths_fuzz]=600
+  [registry_fuzz]=8192 [progman_fuzz]=4096 [group_file_fuzz]=4096
+  [resources_fuzz]=65536 [script_fuzz]=4096)
 targets=(payload_fuzz options_fuzz paths_fuzz
-  registry_fuzz progman_fuzz group_file_fuzz)
+  registry_fuzz progman_fuzz group_file_fuzz resources_fuzz script_fuzz)
 pids=()
 for target in "${targets[@]}"; do
   work="$findings/$target.corpus"
