@@ -45,7 +45,7 @@ static WORD InflateInto(LPVOID destination, WORD count) {
                                                                   : Reader.Remaining;
             if (chunk == 0)
                 break;
-            std::memcpy(Reader.Staging, Reader.StreamStart + Reader.Consumed, chunk);
+            hmemcpy(Reader.Staging, Reader.StreamStart + Reader.Consumed, (LONG)chunk);
             Reader.Remaining -= chunk;
             Reader.Consumed += chunk;
             stream->next_in = Reader.Staging;

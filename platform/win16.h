@@ -49,9 +49,9 @@ typedef DWORD HKEY;
 #define CALLBACK
 #define WINAPI
 
-#define LOWORD(l) ((WORD)((DWORD)(l) & 0xFFFF))
+#define LOWORD(l) ((WORD)((DWORD)(l)&0xFFFF))
 #define HIWORD(l) ((WORD)(((DWORD)(l) >> 16) & 0xFFFF))
-#define LOBYTE(w) ((BYTE)((w) & 0xFF))
+#define LOBYTE(w) ((BYTE)((w)&0xFF))
 #define HIBYTE(w) ((BYTE)(((WORD)(w) >> 8) & 0xFF))
 #define MAKELONG(lo, hi) ((LONG)(((DWORD)(WORD)(lo)) | (((DWORD)(WORD)(hi)) << 16)))
 #define MAKELPARAM(lo, hi) ((LPARAM)(DWORD)MAKELONG(lo, hi))
@@ -102,6 +102,9 @@ HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource);
 LPVOID LockResource(HGLOBAL resource);
 BOOL FreeResource(HGLOBAL resource);
 DWORD SizeofResource(HINSTANCE instance, HRSRC resource);
+
+/* Copies `count` bytes between huge pointers (blocks of any size). */
+void hmemcpy(LPVOID dest, LPCVOID src, LONG count);
 
 LPSTR lstrcpy(LPSTR dest, LPCSTR src);
 LPSTR lstrcat(LPSTR dest, LPCSTR src);

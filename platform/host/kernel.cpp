@@ -32,7 +32,10 @@ bool MakeStartable(const std::filesystem::path &file) {
     if (FILE *f = std::fopen(file.c_str(), "rb")) {
         std::size_t n = std::fread(magic, 1, sizeof magic, f);
         std::fclose(f);
-        bool program = (n == 4 && std::memcmp(magic, "\x7f" "ELF", 4) == 0) ||
+        bool program = (n == 4 && std::memcmp(magic,
+                                              "\x7f"
+                                              "ELF",
+                                              4) == 0) ||
                        (n >= 2 && magic[0] == '#' && magic[1] == '!');
         if (!program)
             return false;
@@ -180,7 +183,7 @@ UINT WinExec(LPCSTR commandLine, UINT showCommand) {
         resolved.kind != host::NodeKind::kFile)
         return 2; // file not found
     if (!host::MakeStartable(resolved.target))
-        return 11; // not a program this machine can start
+        return 11;                     // not a program this machine can start
     machine().user.release_terminal(); // the program gets the terminal as it was
     pid_t child = fork();
     if (child < 0)
@@ -201,9 +204,25 @@ UINT WinExec(LPCSTR commandLine, UINT showCommand) {
     return 33; // an instance handle above 32 means success
 }
 
-LPSTR lstrcpy(LPSTR dest, LPCSTR src) { return std::strcpy(dest, src); }
-LPSTR lstrcat(LPSTR dest, LPCSTR src) { return std::strcat(dest, src); }
-std::int16_t lstrlen(LPCSTR s) { return s ? static_cast<std::int16_t>(std::strlen(s)) : 0; }
+void hmemcpy(LPVOID dest, LPCVOID src, LONG count) {
+    if (count <= 0)
+        return;
+    std::memcpy(dest, src, static_cast<std::size_t>(count));
+    // A block copied out of the installer's own file is used where it was
+    // copied to: its pages need not stay resident, so the memory of a
+    // payload read from front to back does not grow with the payload.
+    machine().resources.mapping.release(src, static_cast<std::size_t>(count));
+}
+
+LPSTR lstrcpy(LPSTR dest, LPCSTR src) {
+    return std::strcpy(dest, src);
+}
+LPSTR lstrcat(LPSTR dest, LPCSTR src) {
+    return std::strcat(dest, src);
+}
+std::int16_t lstrlen(LPCSTR s) {
+    return s ? static_cast<std::int16_t>(std::strlen(s)) : 0;
+}
 
 std::int16_t lstrcmp(LPCSTR a, LPCSTR b) {
     int r = std::strcmp(a, b);

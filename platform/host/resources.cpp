@@ -32,6 +32,17 @@ MappedFile::MappedFile(const std::string &path) {
     ::close(fd);
 }
 
+void MappedFile::release(const void *p, std::size_t count) const {
+    auto at = reinterpret_cast<std::uintptr_t>(p);
+    auto begin = reinterpret_cast<std::uintptr_t>(data_), end = begin + size_;
+    if (data_ == nullptr || at < begin || at >= end || count > end - at)
+        return;
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    std::uintptr_t from = std::max(begin, at & ~(page - 1)), to = (at + count) & ~(page - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+}
+
 MappedFile::MappedFile(MappedFile &&other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
 

@@ -30,6 +30,10 @@ class MappedFile {
     MappedFile &operator=(MappedFile &&other) noexcept;
     ~MappedFile();
     std::span<const std::byte> bytes() const { return {data_, size_}; }
+    // Gives back the memory of the whole pages from `p` up to the one that
+    // holds `p + count`, when they lie in the mapping: they are read again
+    // from the file if they are touched again.
+    void release(const void *p, std::size_t count) const;
 
   private:
     const std::byte *data_ = nullptr;

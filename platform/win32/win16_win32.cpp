@@ -233,6 +233,11 @@ DWORD SizeofResource(HINSTANCE instance, HRSRC resource) {
     return w32::SizeofRes(Real(instance), Real(resource));
 }
 
+void hmemcpy(LPVOID dest, LPCVOID src, LONG count) {
+    if (count > 0)
+        std::memcpy(dest, src, static_cast<std::size_t>(count));
+}
+
 LPSTR lstrcpy(LPSTR dest, LPCSTR src) {
     return std::strcpy(dest, src);
 }
