@@ -2,21 +2,38 @@
 enable_testing()
 find_package(GTest REQUIRED)
 
+include(GoogleTest)
+
+# The platform's tests (the emulated Windows, the DOS services, the formats)
+# link the platform alone: they neither need nor see the installer.
+file(GLOB_RECURSE PLATFORM_TEST_SOURCES CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/platform/*_test.cpp ${CMAKE_SOURCE_DIR}/formats/*_test.cpp)
+add_executable(platform_tests ${PLATFORM_TEST_SOURCES}
+               ${CMAKE_SOURCE_DIR}/tests/unit/above_nothing.cpp)
+target_link_libraries(platform_tests PRIVATE win16_host GTest::gtest GTest::gtest_main)
+
+# The installer's tests, vlrkpack's and the installation-wide ones.
 file(GLOB_RECURSE UNIT_TEST_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/startup/*_test.cpp ${CMAKE_SOURCE_DIR}/wizard/*_test.cpp
      ${CMAKE_SOURCE_DIR}/payload/*_test.cpp ${CMAKE_SOURCE_DIR}/shell/*_test.cpp
      ${CMAKE_SOURCE_DIR}/settings/*_test.cpp ${CMAKE_SOURCE_DIR}/fs/*_test.cpp
-     ${CMAKE_SOURCE_DIR}/platform/*_test.cpp ${CMAKE_SOURCE_DIR}/tools/*_test.cpp
-     ${CMAKE_SOURCE_DIR}/formats/*_test.cpp ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
-add_executable(unit_tests ${UNIT_TEST_SOURCES})
+     ${CMAKE_SOURCE_DIR}/tools/*_test.cpp ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
+add_executable(unit_tests ${UNIT_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/unit/above_installer.cpp)
 target_link_libraries(unit_tests PRIVATE vlrk_installer win16_host vlrkpack_lib GTest::gtest GTest::gtest_main)
-add_dependencies(unit_tests vlrk_resources) # tests read the built dialog templates
-target_compile_definitions(unit_tests PRIVATE
-  VLRK_BUILD_DIR="${CMAKE_BINARY_DIR}" VLRK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-include(GoogleTest)
-# Every parameterised case is named for what it tests; its value, which may be
-# a struct printed as raw bytes, stays out of the name.
-gtest_discover_tests(unit_tests NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "WIN16_PREFIX=")
+
+foreach(tests platform_tests unit_tests)
+  add_dependencies(${tests} vlrk_resources) # tests read the built dialog templates
+  target_compile_definitions(${tests} PRIVATE
+    VLRK_BUILD_DIR="${CMAKE_BINARY_DIR}" VLRK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # Every parameterised case is named for what it tests; its value, which may
+  # be a struct printed as raw bytes, stays out of the name.
+  gtest_discover_tests(${tests} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "WIN16_PREFIX=")
+endforeach()
+
+# What each layer may include (docs/architecture.md).
+add_test(NAME layering_includes COMMAND bash ${CMAKE_SOURCE_DIR}/tests/layering/includes.sh
+                                        ${CMAKE_SOURCE_DIR})
 
 file(GLOB E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)
 foreach(script ${E2E_TESTS})

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "payload/archive.h"
+#include "startup/setup.h"
 #include "tests/unit/machine_fixture.h"
 #include "tools/vlrkpack/pack.h"
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "startup/setup.h"
 #include "tools/vlrkpack/pack.h"
 #include "wizard/wizard_fixture.h"
 

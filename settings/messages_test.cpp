@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "startup/setup.h"
 #include "tests/unit/machine_fixture.h"
 
 namespace {

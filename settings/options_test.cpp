@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "startup/setup.h"
 #include "tests/unit/machine_fixture.h"
 
 namespace {
@@ -131,9 +132,8 @@ TEST_F(OptionsTest, LookupFindsTheFirstExactKey) {
 
 TEST(DecimalTest, Conversion) {
     const std::pair<const char *, LONG> cases[] = {
-        {"abc", 0},     {" 1", 1},       {"\t-3", -3},      {"+7", 7},         {"2x", 2},
-        {"", 0},        {"- 5", 0},      {"\n1", 0},        {"65537", 65537},
-        {"4294967297", 1}, // wraps in 32 bits
+        {"abc", 0}, {" 1", 1},  {"\t-3", -3},     {"+7", 7},         {"2x", 2}, {"", 0},
+        {"- 5", 0}, {"\n1", 0}, {"65537", 65537}, {"4294967297", 1}, // wraps in 32 bits
     };
     for (auto [text, expected] : cases)
         EXPECT_EQ(ReadDecimal(text), expected) << text;

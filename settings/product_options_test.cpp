@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "startup/setup.h"
 #include "tests/unit/files.h"
 #include "tests/unit/machine_fixture.h"
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "startup/setup.h"
 #include "tests/unit/machine_fixture.h"
 
 namespace {

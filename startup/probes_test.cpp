@@ -1,6 +1,7 @@
 // The long-file-name probe: asked only beyond Windows 3.x, and only 7100h means "absent".
 #include <gtest/gtest.h>
 
+#include "startup/setup.h"
 #include "tests/unit/machine_fixture.h"
 
 namespace {

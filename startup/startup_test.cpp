@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "startup/setup.h"
 #include "tests/unit/machine_fixture.h"
 #include "tests/unit/param_name.h"
 

@@ -16,6 +16,7 @@
 #include "formats/dialog_template.h"
 #include "formats/res_image.h"
 #include "payload/archive.h"
+#include "startup/setup.h"
 #include "tests/unit/dialogs.h"
 #include "tests/unit/files.h"
 #include "tests/unit/machine_fixture.h"

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "startup/setup.h"
 #include "tools/vlrkpack/pack.h"
 #include "wizard/wizard_fixture.h"
 

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "startup/setup.h"
 #include "tools/vlrkpack/pack.h"
 #include "wizard/wizard_fixture.h"
 

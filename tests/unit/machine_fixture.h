@@ -8,7 +8,11 @@
 #include <string>
 
 #include "platform/host/machine.h"
-#include "startup/setup.h"
+
+// What runs above the emulated machine in this test program starts afresh
+// with each boot: the installer's state in the installer's tests
+// (above_installer.cpp), nothing in the platform's (above_nothing.cpp).
+void ResetAboveTheMachine();
 
 class MachineTest : public ::testing::Test {
   protected:
@@ -27,7 +31,7 @@ class MachineTest : public ::testing::Test {
     // with the installer's own file at `module` (a host path) when given.
     void Boot(const std::filesystem::path &module = {}) {
         host::ResetMachine(host::MachineConfig{prefix_, module, false, log_dos_calls_});
-        ResetInstaller();
+        ResetAboveTheMachine();
     }
     std::filesystem::path C(const std::string &relative = "") const {
         return relative.empty() ? prefix_ / "drive_c" : prefix_ / "drive_c" / relative;

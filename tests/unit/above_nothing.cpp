@@ -1,0 +1,4 @@
+// above_nothing.cpp -- the platform's tests run nothing above the machine.
+#include "tests/unit/machine_fixture.h"
+
+void ResetAboveTheMachine() {}
