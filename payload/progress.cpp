@@ -2,9 +2,9 @@
    message, with a percentage bar drawn straight into control 101. */
 #include <cstdio>
 
+#include "resources/resource.h"
 #include "startup/setup.h"
 
-#define DLG_BAR 101
 #define COPY_TIMER_MS 50
 #define REDRAW_INTERVAL_MS 50
 #define PERCENT_SIZE 16
@@ -71,7 +71,7 @@ static void RunCopy(HWND dialog) {
 }
 
 BOOL CALLBACK CopyDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    BarWindow = GetDlgItem(dialog, DLG_BAR);
+    BarWindow = GetDlgItem(dialog, IDC_COPY_BAR);
     GetClientRect(BarWindow, &BarRect);
     switch (message) {
     case WM_INITDIALOG:

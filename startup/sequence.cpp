@@ -1,5 +1,6 @@
 /* sequence.cpp -- the installation's steps in their fixed order, and where
    each result leads. */
+#include "resources/resource.h"
 #include "startup/setup.h"
 
 /* The two OptionList tables, locked for the whole run. FALSE when either
@@ -44,13 +45,6 @@ static void FreeOptionTables(void) {
     list->Count = 0;
 }
 
-#define DIALOG_LANGUAGE 300
-#define DIALOG_PATH 200
-#define DIALOG_AGREEMENT 210
-#define DIALOG_COPY 220
-#define DIALOG_COMPLETION 230
-#define DIALOG_ASSOCIATION 240
-
 static std::int16_t RunDialog(std::int16_t dialog, DLGPROC dialogProc) {
     return ShowLocalizedDialog(InstallState.InstanceHandle, dialog, 0, dialogProc);
 }
@@ -69,7 +63,7 @@ static std::int16_t PrepareUntilReady(void) {
            once, and the message would come back for ever. */
         if (LookupOption("sSilent") != 0)
             return -1;
-        if (RunDialog(DIALOG_PATH, PathDialogProc) != 0)
+        if (RunDialog(IDD_PATH, PathDialogProc) != 0)
             return -1;
     }
 }
@@ -77,16 +71,16 @@ static std::int16_t PrepareUntilReady(void) {
 /* Steps 5 to 10, with the payload open: 0 when every file is written and
    the association choice is in *associate. */
 static std::int16_t RunWizardAndCopy(std::int16_t *associate) {
-    if (RunDialog(DIALOG_PATH, PathDialogProc) != 0)
+    if (RunDialog(IDD_PATH, PathDialogProc) != 0)
         return -1;
-    if (RunDialog(DIALOG_AGREEMENT, AgreementDialogProc) != 0)
+    if (RunDialog(IDD_AGREEMENT, AgreementDialogProc) != 0)
         return -1;
-    *associate = RunDialog(DIALOG_ASSOCIATION, AssociationDialogProc);
+    *associate = RunDialog(IDD_ASSOCIATION, AssociationDialogProc);
     if (*associate < 0)
         return -1;
     if (PrepareUntilReady() != 0)
         return -1;
-    return RunDialog(DIALOG_COPY, CopyDialogProc) == 0 ? 0 : -1;
+    return RunDialog(IDD_COPY, CopyDialogProc) == 0 ? 0 : -1;
 }
 
 std::int16_t RunInstallSequence(void) {
@@ -99,7 +93,7 @@ std::int16_t RunInstallSequence(void) {
 
     /* Dialog 300 is never localized, so it goes to Windows directly. */
     if (LanguageHasMessages(1) &&
-        DialogBox(InstallState.InstanceHandle, MAKEINTRESOURCE(DIALOG_LANGUAGE), 0,
+        DialogBox(InstallState.InstanceHandle, MAKEINTRESOURCE(IDD_LANGUAGE), 0,
                   LanguageDialogProc) != 0)
         return 0;
 
@@ -116,7 +110,7 @@ std::int16_t RunInstallSequence(void) {
     WriteProductOptions();
     /* The completion dialog reads the options on every message: the tables
        go only after it. */
-    finish = RunDialog(DIALOG_COMPLETION, CompletionDialogProc);
+    finish = RunDialog(IDD_COMPLETION, CompletionDialogProc);
     FreeOptionTables();
     if (finish == 0)
         WinExec(InstallState.MainProgramPath, SW_SHOWNORMAL);

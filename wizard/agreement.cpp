@@ -1,8 +1,7 @@
 /* agreement.cpp -- dialog 210: the licence agreement, read-only and never
    left selected. */
+#include "resources/resource.h"
 #include "startup/setup.h"
-
-#define DLG_TEXT 101
 
 static HFONT AgreementFont;
 
@@ -37,17 +36,18 @@ static void ReleaseAgreementFont(HWND dialog) {
     if (AgreementFont == 0)
         return;
     /* The field lets go of the font before it is deleted. */
-    SendDlgItemMessage(dialog, DLG_TEXT, WM_SETFONT, (WPARAM)GetStockObject(SYSTEM_FONT), 0);
+    SendDlgItemMessage(dialog, IDC_AGREEMENT_TEXT, WM_SETFONT, (WPARAM)GetStockObject(SYSTEM_FONT),
+                       0);
     DeleteObject(AgreementFont);
     AgreementFont = 0;
 }
 
 /* A selection in the text snaps back to its start, with the top in view. */
 static void CollapseSelection(HWND dialog) {
-    DWORD selection = (DWORD)SendDlgItemMessage(dialog, DLG_TEXT, EM_GETSEL, 0, 0);
+    DWORD selection = (DWORD)SendDlgItemMessage(dialog, IDC_AGREEMENT_TEXT, EM_GETSEL, 0, 0);
 
     if (LOWORD(selection) != HIWORD(selection))
-        SendDlgItemMessage(dialog, DLG_TEXT, EM_SETSEL, 0, MAKELPARAM(0, 0));
+        SendDlgItemMessage(dialog, IDC_AGREEMENT_TEXT, EM_SETSEL, 0, MAKELPARAM(0, 0));
 }
 
 static BOOL InitAgreementDialog(HWND dialog) {
@@ -56,12 +56,13 @@ static BOOL InitAgreementDialog(HWND dialog) {
 
     AgreementFont = CreateFontIndirect(&AgreementLogFont);
     if (AgreementFont != 0)
-        SendDlgItemMessage(dialog, DLG_TEXT, WM_SETFONT, (WPARAM)AgreementFont, 0);
-    SendDlgItemMessage(dialog, DLG_TEXT, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+        SendDlgItemMessage(dialog, IDC_AGREEMENT_TEXT, WM_SETFONT, (WPARAM)AgreementFont, 0);
+    SendDlgItemMessage(dialog, IDC_AGREEMENT_TEXT, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
     for (i = 0; i < 3; i++)
-        SendDlgItemMessage(dialog, DLG_TEXT, EM_REPLACESEL, 0, (LPARAM)LookupMessage(Parts[i]));
-    SendDlgItemMessage(dialog, DLG_TEXT, EM_LINESCROLL, 0, MAKELPARAM(-10000, 0));
-    SendDlgItemMessage(dialog, DLG_TEXT, EM_SETREADONLY, 1, 0);
+        SendDlgItemMessage(dialog, IDC_AGREEMENT_TEXT, EM_REPLACESEL, 0,
+                           (LPARAM)LookupMessage(Parts[i]));
+    SendDlgItemMessage(dialog, IDC_AGREEMENT_TEXT, EM_LINESCROLL, 0, MAKELPARAM(-10000, 0));
+    SendDlgItemMessage(dialog, IDC_AGREEMENT_TEXT, EM_SETREADONLY, 1, 0);
     return 1;
 }
 

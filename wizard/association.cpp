@@ -1,8 +1,6 @@
 /* association.cpp -- dialog 240: which picture formats the product opens. */
+#include "resources/resource.h"
 #include "startup/setup.h"
-
-#define DLG_FIRST_FORMAT 103 /* .gif; the ten boxes follow in AssociationFlags order */
-#define DLG_SKIP 113
 
 static BOOL InitAssociationDialog(HWND dialog) {
     LPCSTR option = LookupOption("sAssoc");
@@ -16,9 +14,9 @@ static BOOL InitAssociationDialog(HWND dialog) {
         return 0;
     }
     for (k = 0; k < ASSOCIATION_COUNT; k++)
-        CheckDlgButton(dialog, (std::int16_t)(DLG_FIRST_FORMAT + k), (UINT)state);
+        CheckDlgButton(dialog, (std::int16_t)(IDC_GIF + k), (UINT)state);
     /* Enter skips: associations are made only when asked for. */
-    SetFocus(GetDlgItem(dialog, DLG_SKIP));
+    SetFocus(GetDlgItem(dialog, IDC_SKIP));
     return 0;
 }
 
@@ -27,7 +25,7 @@ static void TakeChoices(HWND dialog) {
 
     for (k = 0; k < ASSOCIATION_COUNT; k++)
         InstallState.AssociationFlags[k] =
-            (BYTE)IsDlgButtonChecked(dialog, (std::int16_t)(DLG_FIRST_FORMAT + k));
+            (BYTE)IsDlgButtonChecked(dialog, (std::int16_t)(IDC_GIF + k));
 }
 
 BOOL CALLBACK AssociationDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -40,7 +38,7 @@ BOOL CALLBACK AssociationDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         if (wParam == IDOK) {
             TakeChoices(dialog);
             EndDialog(dialog, 1);
-        } else if (wParam == DLG_SKIP) {
+        } else if (wParam == IDC_SKIP) {
             EndDialog(dialog, 0);
         } else if (wParam == IDCANCEL) {
             EndDialog(dialog, -1);

@@ -1,8 +1,6 @@
 /* completion.cpp -- dialog 230: the installation is done; start the product? */
+#include "resources/resource.h"
 #include "startup/setup.h"
-
-#define DLG_OFFER_FIRST 114 /* the lines that offer the run: 114, 115, maybe 116 */
-#define DLG_OFFER_THIRD 116
 
 static void HideControl(HWND dialog, std::int16_t id) {
     HWND control = GetDlgItem(dialog, id);
@@ -16,9 +14,9 @@ static BOOL InitCompletionDialog(HWND dialog) {
         return 1;
     SetFocus(GetDlgItem(dialog, IDCANCEL));
     HideControl(dialog, IDOK);
-    HideControl(dialog, DLG_OFFER_FIRST);
-    HideControl(dialog, DLG_OFFER_FIRST + 1);
-    HideControl(dialog, DLG_OFFER_THIRD); /* only some translations have it */
+    HideControl(dialog, IDC_RUN_LINE1);
+    HideControl(dialog, IDC_RUN_LINE2);
+    HideControl(dialog, IDC_RUN_LINE3); /* only some translations have it */
     return 0;
 }
 

@@ -1,14 +1,13 @@
 /* language.cpp -- dialog 300: the language of the run, one radio button per
    letter of LanguageLetters. */
+#include "resources/resource.h"
 #include "startup/setup.h"
-
-#define DLG_FIRST_LANGUAGE 150
 
 static void CheckOnly(HWND dialog, std::int16_t chosen) {
     std::int16_t k;
 
     for (k = 0; k < LANGUAGE_COUNT; k++)
-        CheckDlgButton(dialog, (std::int16_t)(DLG_FIRST_LANGUAGE + k), BST_UNCHECKED);
+        CheckDlgButton(dialog, (std::int16_t)(IDC_FIRST_LANGUAGE + k), BST_UNCHECKED);
     CheckDlgButton(dialog, chosen, BST_CHECKED);
 }
 
@@ -30,7 +29,7 @@ static BOOL InitLanguageDialog(HWND dialog) {
         EndDialog(dialog, 0);
         return 0;
     }
-    CheckDlgButton(dialog, DLG_FIRST_LANGUAGE, BST_CHECKED);
+    CheckDlgButton(dialog, IDC_FIRST_LANGUAGE, BST_CHECKED);
     return 1;
 }
 
@@ -43,11 +42,11 @@ BOOL CALLBACK LanguageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     case WM_CTLCOLOR:
         return PaintGrey(wParam, lParam, TRUE);
     case WM_COMMAND:
-        if (wParam >= DLG_FIRST_LANGUAGE && wParam < DLG_FIRST_LANGUAGE + LANGUAGE_COUNT) {
+        if (wParam >= IDC_FIRST_LANGUAGE && wParam < IDC_FIRST_LANGUAGE + LANGUAGE_COUNT) {
             CheckOnly(dialog, (std::int16_t)wParam);
         } else if (wParam == IDOK) {
             for (k = 0; k < LANGUAGE_COUNT; k++)
-                if (IsDlgButtonChecked(dialog, (std::int16_t)(DLG_FIRST_LANGUAGE + k)))
+                if (IsDlgButtonChecked(dialog, (std::int16_t)(IDC_FIRST_LANGUAGE + k)))
                     InstallState.LanguageIndex = k;
             EndDialog(dialog, 0);
         } else if (wParam == IDCANCEL) {

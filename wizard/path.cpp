@@ -1,10 +1,9 @@
 /* path.cpp -- dialog 200: the destination directory and the space it takes. */
 #include <cstdio>
 
+#include "resources/resource.h"
 #include "startup/setup.h"
 
-#define DLG_ESTIMATE 102
-#define DLG_PATH 101
 #define ESTIMATE_SIZE 100
 
 /* An option longer than DestinationPath holds is cut at 259 characters, as
@@ -23,7 +22,7 @@ static void ShowEstimate(HWND dialog) {
 
     /* A translation too long for the line is cut, never overrun. */
     std::snprintf(text, sizeof text, LookupMessage("occupy"), (long)kilobytes);
-    SetDlgItemText(dialog, DLG_ESTIMATE, text);
+    SetDlgItemText(dialog, IDC_ESTIMATE, text);
 }
 
 static BOOL HoldsBlank(LPCSTR text) {
@@ -44,13 +43,13 @@ static BOOL InitPathDialog(HWND dialog) {
         return 0;
     }
     SetWindowText(dialog, LookupMessage("winTit"));
-    SetDlgItemText(dialog, DLG_PATH, InstallState.DestinationPath);
+    SetDlgItemText(dialog, IDC_PATH, InstallState.DestinationPath);
     ShowEstimate(dialog);
     return 1;
 }
 
 static void AcceptPath(HWND dialog) {
-    GetDlgItemText(dialog, DLG_PATH, InstallState.DestinationPath, PATH_SIZE);
+    GetDlgItemText(dialog, IDC_PATH, InstallState.DestinationPath, PATH_SIZE);
     /* Program Manager's DDE interface drops the quotes that a path with
        blanks would need; tabs and everything else pass. */
     if (HoldsBlank(InstallState.DestinationPath)) {

@@ -8,6 +8,22 @@
 
 function trim(s) { gsub(/^[ \t]+|[ \t\r]+$/, "", s); return s }
 
+# A number of the script, written as a number or as a name of a header it
+# includes (resource.h).
+function number(s) { s = trim(s); return (s in defined) ? defined[s] : s }
+
+$1 == "#include" {
+    header = $2
+    gsub(/"/, "", header)
+    dir = FILENAME
+    sub(/[^\/]*$/, "", dir)
+    while ((getline line < (dir header)) > 0)
+        if (split(line, d, /[ \t]+/) >= 3 && d[1] == "#define")
+            defined[d[2]] = d[3]
+    close(dir header)
+    next
+}
+
 # The text between the first and the last double quote of the line.
 function quoted(line,    first, last, i) {
     first = index(line, "\"")
@@ -23,7 +39,7 @@ function after_quote(line,    i) {
     return line
 }
 
-$1 == n && $2 == "DIALOG" {
+number($1) == n && $2 == "DIALOG" {
     inside = 1
     split(substr($0, index($0, "DIALOG") + 6), f, ",")
     printf "size\t%d\t%d\n", trim(f[3]), trim(f[4])
@@ -34,19 +50,19 @@ $1 == "END" { inside = 0; next }
 $1 == "CAPTION" { printf "caption\t%s\n", quoted($0); next }
 $1 ~ /^(LTEXT|CTEXT|RTEXT|PUSHBUTTON|DEFPUSHBUTTON|AUTOCHECKBOX|CHECKBOX|AUTORADIOBUTTON)$/ {
     split(after_quote($0), f, ",")
-    printf "%s\t%s\t%d\t%d\t%d\t%d\t%d\n", $1, quoted($0), trim(f[2]), trim(f[3]), trim(f[4]),
+    printf "%s\t%s\t%d\t%d\t%d\t%d\t%d\n", $1, quoted($0), number(f[2]), trim(f[3]), trim(f[4]),
            trim(f[5]), trim(f[6])
     next
 }
 $1 == "EDITTEXT" {
     split(substr($0, index($0, "EDITTEXT") + 8), f, ",")
-    printf "EDITTEXT\t\t%d\t%d\t%d\t%d\t%d\n", trim(f[1]), trim(f[2]), trim(f[3]), trim(f[4]),
+    printf "EDITTEXT\t\t%d\t%d\t%d\t%d\t%d\n", number(f[1]), trim(f[2]), trim(f[3]), trim(f[4]),
            trim(f[5])
     next
 }
 $1 == "CONTROL" && /SS_ICON/ {
     # CONTROL icon, id, class, style, x, y, cx, cy
     split(substr($0, index($0, "CONTROL") + 7), f, ",")
-    printf "ICON\t%d\t%d\t%d\t%d\t%d\t%d\n", trim(f[1]), trim(f[2]), trim(f[5]), trim(f[6]),
+    printf "ICON\t%d\t%d\t%d\t%d\t%d\t%d\n", number(f[1]), number(f[2]), trim(f[5]), trim(f[6]),
            trim(f[7]), trim(f[8])
 }
