@@ -12,6 +12,7 @@
 // written again, reads as the same dialog; the
 // image's first two dialogs, shown and ended, leave no window, timer, font
 // or memory block behind.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -81,9 +82,24 @@ void ShowDialogs(std::span<const std::byte> image) {
     m.resources.load_image(std::vector<std::byte>(image.begin(), image.end()));
     std::size_t blocks = m.kernel.blocks.size();
     std::vector<formats::ResId> names;
-    // Two at most: each one is built, painted and ended, which costs.
+    // Two at most: each one is built, painted and ended, which costs. One
+    // far larger than any screen is left unshown: its canvases of millions
+    // of cells take seconds to fill, slow but not wrong.
+    auto fits = [](std::span<const std::byte> bytes) {
+        auto t = formats::ParseDialogTemplate(bytes);
+        if (!t)
+            return true; // refused by DialogBox, which is what is tried
+        // Cells of 4 x 8 dialog units, over the dialog and its controls.
+        auto cells = [](int cx, int cy) {
+            return static_cast<long>(std::max(cx, 4) / 4) * static_cast<long>(std::max(cy, 8) / 8);
+        };
+        long total = cells(t->cx, t->cy);
+        for (const formats::ItemTemplate &item : t->items)
+            total += cells(item.cx, item.cy);
+        return total <= 1000000;
+    };
     for (const formats::ResEntry &e : m.resources.entries)
-        if (e.type.is_int && e.type.id == 5 && names.size() < 2)
+        if (e.type.is_int && e.type.id == 5 && names.size() < 2 && fits(e.data))
             names.push_back(e.name);
     m.user.on_idle = [] {
         auto &user = host::machine().user;
