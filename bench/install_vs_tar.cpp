@@ -439,6 +439,16 @@ int main(int argc, char **argv) {
                 "%.1f us; 32,767 / 1,000: %.2f\n",
                 per_file(products[1]) * 1e3, per_file(products[2]) * 1e3,
                 per_file(products[3]) * 1e3, per_file(products[3]) / per_file(products[1]));
+    // The whole run's time per file carries the start and the dialogs; what
+    // one more file costs is the slope between the flat products.
+    auto slope = [&](const Product &a, const Product &b) {
+        return (Median(b.times.at("vlrksetup")) - Median(a.times.at("vlrksetup"))) /
+               (b.files - a.files);
+    };
+    std::printf("cost of one more file: from 1,000 to 10,000 %.1f us, from 10,000 to 32,767 "
+                "%.1f us; ratio %.2f\n",
+                slope(products[1], products[2]) * 1e3, slope(products[2], products[3]) * 1e3,
+                slope(products[2], products[3]) / slope(products[1], products[2]));
     std::printf("installer private memory (peak, the installer file's mapping apart): mixed "
                 "%.1f MB, 32,767 files %.1f MB\n",
                 mixed_memory.private_kb / 1024.0, flat_memory.private_kb / 1024.0);
