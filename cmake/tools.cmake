@@ -20,9 +20,12 @@ add_custom_command(
   COMMENT "Compiling the installer's resources")
 add_custom_target(vlrk_resources DEPENDS ${RESOURCE_RES})
 
-include(${CMAKE_SOURCE_DIR}/sample/sample.cmake OPTIONAL RESULT_VARIABLE HAVE_SAMPLE)
+include(${CMAKE_SOURCE_DIR}/sample/sample.cmake)
 
-if(HAVE_SAMPLE AND EXISTS ${CMAKE_SOURCE_DIR}/resources/vlrk.rc)
+# The sample's installer, build/vlrksetup: the bare executable with the
+# resources and the sample payload appended. Its target has a name of its
+# own: a target named like the file it makes is a rule that makes itself
+# (make drops it as circular and embeds again each time; Ninja refuses it).
 set(VLRKSETUP ${CMAKE_BINARY_DIR}/vlrksetup)
 add_custom_command(
   OUTPUT ${VLRKSETUP}
@@ -30,11 +33,10 @@ add_custom_command(
           --payload ${SAMPLE_PAYLOAD} -o ${VLRKSETUP}
   DEPENDS vlrkpack vlrksetup-bare ${RESOURCE_RES} ${SAMPLE_PAYLOAD}
   COMMENT "Embedding the payload into vlrksetup")
-add_custom_target(vlrksetup ALL DEPENDS ${VLRKSETUP})
+add_custom_target(sample_installer ALL DEPENDS ${VLRKSETUP})
 # The payload and the resources are made by their own targets: were their
 # rules run from here as well, a parallel build would run them twice at once.
-add_dependencies(vlrksetup sample_payload vlrk_resources)
-endif()
+add_dependencies(sample_installer sample_payload vlrk_resources)
 
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
 foreach(src ${BENCH_SOURCES})

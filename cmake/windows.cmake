@@ -5,6 +5,11 @@
 file(GLOB WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/win32/*.cpp)
 list(FILTER WIN32_SOURCES EXCLUDE REGEX "_(test|check)\\.cpp$")
 enable_language(RC)
+# The Win16 layer on real Windows, compiled once for the installer and for
+# win16-check. Objects, not an archive: the layer calls the WinMain of the
+# program it is linked into, which an archive would leave unresolved.
+add_library(win16_win32 OBJECT ${WIN32_SOURCES})
+target_include_directories(win16_win32 PUBLIC ${CMAKE_SOURCE_DIR})
 set(WINDOWS_STATIC -static -static-libgcc -static-libstdc++)
 
 # VLRK.EXE of the sample product, built for Windows.
@@ -21,10 +26,10 @@ target_link_options(sample_vlrk_win32 PRIVATE ${WINDOWS_STATIC} -s)
 set(RC_FILE ${CMAKE_SOURCE_DIR}/resources/vlrksetup_win32.rc)
 file(GLOB RESOURCE_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
 set_source_files_properties(${RC_FILE} PROPERTIES OBJECT_DEPENDS "${RESOURCE_INPUTS}")
-add_executable(vlrksetup WIN32 ${WIN32_SOURCES} ${DOS_SOURCES} ${RC_FILE})
+add_executable(vlrksetup WIN32 ${RC_FILE})
 set_target_properties(vlrksetup PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bare)
 target_include_directories(vlrksetup PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources)
-target_link_libraries(vlrksetup PRIVATE vlrk_installer)
+target_link_libraries(vlrksetup PRIVATE vlrk_installer win16_win32 win16_dos)
 target_link_options(vlrksetup PRIVATE ${WINDOWS_STATIC} -mwindows -s)
 set(SHIPPED_PROGRAMS $<TARGET_FILE:vlrksetup>)
 set(SHIPPED_TARGETS vlrksetup)
@@ -73,8 +78,9 @@ target_link_options(vlrk-driver PRIVATE ${WINDOWS_STATIC})
 # win16-check.exe: the Win16 layer checked from the inside under Wine, with the
 # installer's dialogs (no payload) and a WinMain of its own in the installer's
 # place.
-add_executable(win16-check ${WIN32_SOURCES} ${DOS_SOURCES}
-  ${CMAKE_SOURCE_DIR}/platform/win32/win16_win32_check.cpp ${CMAKE_SOURCE_DIR}/resources/vlrk.rc)
+add_executable(win16-check ${CMAKE_SOURCE_DIR}/platform/win32/win16_win32_check.cpp
+  ${CMAKE_SOURCE_DIR}/resources/vlrk.rc)
+target_link_libraries(win16-check PRIVATE win16_win32 win16_dos)
 target_include_directories(win16-check PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources)
 target_link_options(win16-check PRIVATE ${WINDOWS_STATIC})
 

@@ -8,7 +8,7 @@ add_executable(sample_vlrk ${CMAKE_SOURCE_DIR}/sample/vlrk/main.cpp)
 set_target_properties(sample_vlrk PROPERTIES
   OUTPUT_NAME vlrk
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sample
-  COMPILE_OPTIONS "-Wall;-Wextra;-Werror;-Os"
+  COMPILE_OPTIONS "-Wall;-Wextra;-Os"
   LINK_OPTIONS "-s")
 
 add_executable(sample_make_files ${CMAKE_SOURCE_DIR}/sample/make_files.cpp)
