@@ -3,7 +3,6 @@
    classic function of the same kind when it has not. */
 #include "startup/setup.h"
 
-#define DOS_LFN_ABSENT 0x7100 /* the error of a 71xxh function that does not exist */
 #define CTRL_Z 0x1A
 
 #define ACTION_OPEN 0x01
@@ -33,11 +32,7 @@ void FsStartup(void) {
     DosMajorVersion = LOBYTE(regs.ax);
 }
 
-/* Issues the call in regs as the long-file-name function lfnFunction, then
-   as the classic function classicFunction when long file names are absent;
-   each sees the same arguments. Returns 0 or the DOS error code; regs holds
-   the answer of the function that counted. */
-static WORD FsCall(DOSREGS *regs, WORD lfnFunction, WORD classicFunction) {
+WORD FsDosCall(DOSREGS *regs, WORD lfnFunction, WORD classicFunction) {
     DOSREGS arguments = *regs;
 
     if (InstallState.LongFileNamesAvailable) {
@@ -60,7 +55,7 @@ void FsMakeDir(LPCSTR path) {
     DOSREGS regs = {};
 
     regs.ds_dx = path;
-    FsCall(&regs, 0x7139, 0x3900);
+    FsDosCall(&regs, 0x7139, 0x3900);
 }
 
 WORD FsSetAttributes(LPCSTR path, WORD attributes) {
@@ -69,7 +64,7 @@ WORD FsSetAttributes(LPCSTR path, WORD attributes) {
     regs.ds_dx = path;
     regs.bx = 1; /* 7143h: set */
     regs.cx = attributes;
-    return FsCall(&regs, 0x7143, 0x4301);
+    return FsDosCall(&regs, 0x7143, 0x4301);
 }
 
 void FsDelete(LPCSTR path) {
@@ -77,7 +72,7 @@ void FsDelete(LPCSTR path) {
 
     regs.ds_dx = path;
     regs.si = 0; /* 7141h: the name as it is, no wildcards */
-    FsCall(&regs, 0x7141, 0x4100);
+    FsDosCall(&regs, 0x7141, 0x4100);
 }
 
 /* The attributes of an open file's name: 7143h when long file names are
@@ -153,7 +148,7 @@ HFILE FsOpen(LPCSTR path, WORD openFlags, WORD sharing, WORD permission) {
     regs.cx = attributes;
     regs.dx = action;
     regs.ds_si = path;
-    if (FsCall(&regs, 0x716C, 0x6C00) != 0)
+    if (FsDosCall(&regs, 0x716C, 0x6C00) != 0)
         return -1;
     file = (HFILE)regs.ax;
 

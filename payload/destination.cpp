@@ -4,7 +4,6 @@
 
 #include "startup/setup.h"
 
-#define DOS_LFN_ABSENT 0x7100
 #define CURDIR_SIZE PATH_SIZE /* 7147h fills up to 260 bytes; 47h 64 of them */
 
 static BOOL IsSeparator(char c) {
@@ -35,28 +34,13 @@ static char CurrentDrive(void) {
 static std::int16_t CurrentDirectory(char drive, LPSTR directory) {
     DOSREGS regs = {};
 
-    directory[0] = '\0';
+    /* 47h fills 64 bytes at the most: the rest of the buffer stays NUL. */
+    std::memset(directory, 0, CURDIR_SIZE);
     regs.dx = (WORD)(UpperLetter(drive) - 'A' + 1);
     regs.ds_si = directory;
-    if (InstallState.LongFileNamesAvailable) {
-        regs.ax = 0x7147;
-        regs.carry = 1;
-        DOS3Call(&regs);
-        if (!regs.carry) {
-            directory[CURDIR_SIZE - 1] = '\0';
-            return 0;
-        }
-        if (regs.ax != DOS_LFN_ABSENT)
-            return -1;
-        regs.dx = (WORD)(UpperLetter(drive) - 'A' + 1);
-        regs.ds_si = directory;
-    }
-    regs.ax = 0x4700;
-    regs.carry = 0;
-    DOS3Call(&regs);
-    if (regs.carry)
+    if (FsDosCall(&regs, 0x7147, 0x4700) != 0)
         return -1;
-    directory[63] = '\0';
+    directory[CURDIR_SIZE - 1] = '\0';
     return 0;
 }
 

@@ -3,7 +3,9 @@
 
 static BYTE WindowsClass = 0xFF; /* not asked yet */
 
-void ResetWindowsClass(void) { WindowsClass = 0xFF; }
+void ResetWindowsClass(void) {
+    WindowsClass = 0xFF;
+}
 
 std::int16_t GetWindowsClass(void) {
     DWORD version;
@@ -37,5 +39,5 @@ void DetectLongFileNames(void) {
     regs.cx = sizeof fileSystemName;
     regs.carry = 1;
     DOS3Call(&regs);
-    InstallState.LongFileNamesAvailable = (regs.carry && regs.ax == 0x7100) ? 0 : 1;
+    InstallState.LongFileNamesAvailable = (regs.carry && regs.ax == DOS_LFN_ABSENT) ? 0 : 1;
 }

@@ -53,11 +53,8 @@ static std::int16_t RunDialog(std::int16_t dialog, DLGPROC dialogProc) {
    when the run ends. */
 static std::int16_t PrepareUntilReady(void) {
     for (;;) {
-        std::int16_t result = PrepareDestination();
-        if (result == 0)
+        if (PrepareDestination() == 0)
             return 0;
-        if (result != 1)
-            return -1;
         ReportFailure("noCreatePath");
         /* In silent mode the path dialog would hand back the same path at
            once, and the message would come back for ever. */
@@ -68,8 +65,8 @@ static std::int16_t PrepareUntilReady(void) {
     }
 }
 
-/* Steps 5 to 10, with the payload open: 0 when every file is written and
-   the association choice is in *associate. */
+/* The dialogs up to the copy and the copy itself, with the payload open: 0
+   when every file is written and the association choice is in *associate. */
 static std::int16_t RunWizardAndCopy(std::int16_t *associate) {
     if (RunDialog(IDD_PATH, PathDialogProc) != 0)
         return -1;

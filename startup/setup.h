@@ -9,9 +9,9 @@
 
 #include "platform/win16.h"
 
-#define PATH_SIZE 260            /* 259 characters and the NUL */
-#define ASSOCIATION_COUNT 10     /* .gif .jpg .pcx .png .bmp .rle .dib .tif .tga .pcd */
-#define OPTION_CAPACITY 500      /* pairs in OptionList, "prefLanguage" included */
+#define PATH_SIZE 260        /* 259 characters and the NUL */
+#define ASSOCIATION_COUNT 10 /* .gif .jpg .pcx .png .bmp .rle .dib .tif .tga .pcd */
+#define OPTION_CAPACITY 500  /* pairs in OptionList, "prefLanguage" included */
 #define LANGUAGE_COUNT 6
 
 /* The installer options, in file order; pair i is Keys[i] = Values[i]. */
@@ -19,7 +19,7 @@ typedef struct tagOPTIONLIST {
     std::int16_t Count;
     HGLOBAL KeyTableHandle;
     HGLOBAL ValueTableHandle;
-    LPSTR *Keys;   /* OPTION_CAPACITY slots, or null when the tables are not held */
+    LPSTR *Keys; /* OPTION_CAPACITY slots, or null when the tables are not held */
     LPSTR *Values;
 } OPTIONLIST;
 
@@ -29,30 +29,25 @@ typedef struct tagINSTALLSTATE {
     BYTE OfferRun;                      /* 1 at start; "-noautorun" clears it */
     std::int16_t LanguageForced;        /* "-language=" seen */
     BYTE LongFileNamesAvailable;
-    std::int16_t LanguageIndex;         /* 0..5, into LanguageLetters */
-    char DestinationPath[PATH_SIZE];    /* "C:\VLRK" at start */
+    std::int16_t LanguageIndex;      /* 0..5, into LanguageLetters */
+    char DestinationPath[PATH_SIZE]; /* "C:\VLRK" at start */
     BYTE AssociationFlags[ASSOCIATION_COUNT];
     WORD EntryCount;
     DWORD TotalSize;
     DWORD BytesRead;
     char MainProgramPath[PATH_SIZE];
     OPTIONLIST OptionList;
-    char LanguagePreference[4];         /* value of the "prefLanguage" pair */
+    char LanguagePreference[4]; /* value of the "prefLanguage" pair */
 } INSTALLSTATE;
 
 extern INSTALLSTATE InstallState;
 extern const char LanguageLetters[]; /* "EGFSIP" */
-
-/* Puts InstallState and every private state of the installer back to its
-   value at load, as a fresh process has it. */
-void ResetInstaller(void);
 
 /* ---- startup ---- */
 void InitInstance(HINSTANCE instance);
 void ReadCommandLine(LPCSTR commandLine);
 std::int16_t CompareNoCase(LPCSTR text, LPCSTR pattern, std::int16_t count);
 std::int16_t GetWindowsClass(void); /* 0 Windows 3.x, 1 Windows 95 family, 2 NT */
-void ResetWindowsClass(void);
 void DetectLongFileNames(void);
 std::int16_t RunInstallSequence(void);
 
@@ -64,14 +59,11 @@ std::int16_t ShowLocalizedDialog(HINSTANCE instance, std::int16_t dialog, HWND o
 void ReportFailure(LPCSTR key);
 void ReportFailureText(LPCSTR text);
 BOOL LanguageHasMessages(std::int16_t language);
-/* For tests only: `table` (closed by a null entry) stands in for the table of
-   `language` until it is substituted by null again. */
-void SubstituteMessageTable(std::int16_t language, LPCSTR const *table);
 
 /* ---- settings: installer options ---- */
 void LoadInstallerOptions(void);
 LPCSTR LookupOption(LPCSTR key);
-LONG ReadDecimal(LPCSTR text); /* 32-bit, wrapping; callers use the low 16 bits */
+LONG ReadDecimal(LPCSTR text);          /* 32-bit, wrapping; callers use the low 16 bits */
 BOOL AddOption(LPSTR key, LPSTR value); /* FALSE when the list is full or absent */
 
 /* ---- fs ---- */
@@ -98,13 +90,21 @@ BOOL AddOption(LPSTR key, LPSTR value); /* FALSE when the list is full or absent
 #define FSF_DEVICE 0x40
 #define FSF_TEXT 0x80
 
+/* The error of a 71xxh function on a DOS without long file names. */
+#define DOS_LFN_ABSENT 0x7100
+
 void FsStartup(void); /* reads the DOS version once */
+/* Issues the call in regs as the long-file-name function lfnFunction, then
+   as the classic function classicFunction when long file names are not
+   available or lfnFunction answers DOS_LFN_ABSENT; each sees the same
+   arguments. Returns 0 or the DOS error code; regs holds the answer of the
+   function that counted. */
+WORD FsDosCall(DOSREGS *regs, WORD lfnFunction, WORD classicFunction);
 void FsMakeDir(LPCSTR path);
 WORD FsSetAttributes(LPCSTR path, WORD attributes);
 void FsDelete(LPCSTR path);
 HFILE FsOpen(LPCSTR path, WORD openFlags, WORD sharing, WORD permission);
 BYTE FsHandleFlags(HFILE file);
-void ResetFs(void);
 
 /* ---- payload ---- */
 #define ENTRY_NAME_SIZE 50
@@ -120,19 +120,20 @@ void ClosePayload(void);
 /* After the last entry: the rest of the stream must be zlib's end with its
    check value verified. 0 when it is, -1 otherwise. */
 std::int16_t FinishPayload(void);
-BOOL PayloadHeld(void);
-void ResetPayload(void);
 std::int16_t ReadEntryHeader(ARCHIVEENTRY *entry);
 
 typedef void (*COPYPROGRESS)(void);
 std::int16_t CopyArchive(COPYPROGRESS progress);
+/* Makes every level of InstallState.DestinationPath that is missing, after
+   cutting its leading blanks. 0 when the path is one the copy can use, 1
+   when it cannot be expanded to a full path: the user is asked for another.
+   A level that cannot be made is left to the copy to report. */
 std::int16_t PrepareDestination(void);
 std::int16_t ExpandPath(LPCSTR path, LPSTR expanded); /* 0, or -1 when it cannot */
 
 /* ---- payload: the copy progress dialog ---- */
 BOOL CALLBACK CopyDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void UpdateCopyProgress(void);
-void ResetCopyProgress(void);
 
 /* ---- shell ---- */
 LONG LogInstalledFile(LPCSTR installedPath);
@@ -144,10 +145,9 @@ void AssociateExtensions(void);
 std::int16_t CreateProgramGroup(void); /* 0, or -1 when a command that stops the rest failed */
 /* Builds and sends "[AddItem(" D fileName itemField P ",2)]" in `command`
    (520 bytes), D being the main program's directory; 0, or -1 when it failed. */
-std::int16_t AddDocumentItem(LPSTR command, LPCSTR fileName, LPCSTR itemField,
-                             HCONV conversation);
-HDDEDATA CALLBACK ProgmanDdeCallback(UINT type, UINT format, HCONV conversation, HSZ hsz1,
-                                     HSZ hsz2, HDDEDATA data, DWORD data1, DWORD data2);
+std::int16_t AddDocumentItem(LPSTR command, LPCSTR fileName, LPCSTR itemField, HCONV conversation);
+HDDEDATA CALLBACK ProgmanDdeCallback(UINT type, UINT format, HCONV conversation, HSZ hsz1, HSZ hsz2,
+                                     HDDEDATA data, DWORD data1, DWORD data2);
 
 /* ---- settings: product options ---- */
 void AddLanguagePreference(void);
@@ -163,7 +163,21 @@ BOOL CALLBACK CompletionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
    context in wParam) when the kind in lParam's high word is the dialog or a
    static, or a button when `buttons` is set; 0 for every other kind. */
 BOOL PaintGrey(WPARAM dc, LPARAM lParam, BOOL buttons);
-HFONT AgreementFontHeld(void); /* the agreement text's font, 0 when none is held */
+
+/* ---- for tests: the installer's state put back, substituted, or looked at ---- */
+/* Puts InstallState and every private state of the installer back to its
+   value at load, as a fresh process has it, with each reset below and no
+   message table substituted. WinMain starts with it too. */
+void ResetInstaller(void);
+void ResetWindowsClass(void);
+void ResetFs(void);
+void ResetPayload(void);
+void ResetCopyProgress(void);
 void ResetWizard(void);
+/* `table` (closed by a null entry) stands in for the table of `language`
+   until it is substituted by null again, or the installer is reset. */
+void SubstituteMessageTable(std::int16_t language, LPCSTR const *table);
+BOOL PayloadHeld(void);        /* whether the payload resource is held */
+HFONT AgreementFontHeld(void); /* the agreement text's font, 0 when none is held */
 
 #endif
