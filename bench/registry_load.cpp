@@ -32,6 +32,19 @@ std::string ManyKeys(std::size_t bytes) {
     return text;
 }
 
+// Keys made and then deleted one by one, as many bytes.
+std::string Deletions(std::size_t bytes) {
+    std::string made = "REGEDIT4\r\n\r\n", deleted;
+    char line[80];
+    for (int k = 0; made.size() + deleted.size() < bytes; ++k) {
+        std::snprintf(line, sizeof line, "[HKEY_CLASSES_ROOT\\K%07d]\r\n\r\n", k);
+        made += line;
+        std::snprintf(line, sizeof line, "[-HKEY_CLASSES_ROOT\\K%07d]\r\n\r\n", k);
+        deleted += line;
+    }
+    return made + deleted;
+}
+
 double LoadSeconds(const std::filesystem::path &file, const std::string &text) {
     double best = 1e9;
     for (int round = 0; round < 3; ++round) {
@@ -59,11 +72,12 @@ int main() {
         std::string value = LongValue(lines);
         double long_s = LoadSeconds(file, value);
         double keys_s = LoadSeconds(file, ManyKeys(value.size()));
+        double gone_s = LoadSeconds(file, Deletions(value.size()));
         double mb = static_cast<double>(value.size()) / 1e6;
         std::printf("%7d lines, %5.2f MB: value %7.1f ms (%6.1f ms/MB), keys %7.1f ms "
-                    "(%6.1f ms/MB), ratio %.2f\n",
+                    "(%6.1f ms/MB), deletions %7.1f ms, ratio %.2f\n",
                     lines, mb, long_s * 1e3, long_s * 1e3 / mb, keys_s * 1e3, keys_s * 1e3 / mb,
-                    long_s / keys_s);
+                    gone_s * 1e3, long_s / keys_s);
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

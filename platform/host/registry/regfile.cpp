@@ -520,7 +520,7 @@ void WriteKey(const RegKey &key, std::string &path, bool root, Writer &writer) {
         writer.maybe_flush();
     }
     for (const auto &child : key.children)
-        if (writer.ok())
+        if (child && writer.ok())
             WriteKey(*child, path, false, writer);
     path.resize(mark);
 }
@@ -540,7 +540,7 @@ bool WriteRegFile(const RegKey &top, const TextSink &sink) {
     }
     std::string path;
     for (const auto &root : top.children)
-        if (writer.ok())
+        if (root && writer.ok())
             WriteKey(*root, path, true, writer);
     return writer.flush();
 }

@@ -267,6 +267,32 @@ TEST_F(RegFileTest, AnImageLoadsAsItself) {
     EXPECT_EQ(Query("b"), "error 2"); // the torn journal section
 }
 
+// Deleting most of many keys, then making some again: the survivors keep
+// their order, every name is found again in any case, and the new ones
+// follow (bench_registry_load shows many deletions loading in linear time).
+TEST_F(RegFileTest, DeletionsAmongManyKeys) {
+    std::string text = "REGEDIT4\r\n\r\n";
+    for (int k = 0; k < 40; ++k)
+        text += "[HKEY_CLASSES_ROOT\\Many\\k" + std::to_string(k) + "]\r\n@=\"" +
+                std::to_string(k) + "\"\r\n\r\n";
+    for (int k = 0; k < 40; ++k)
+        if (k % 5 != 0)
+            text += "[-HKEY_CLASSES_ROOT\\Many\\K" + std::to_string(k) + "]\r\n\r\n";
+    text += "[HKEY_CLASSES_ROOT\\Many\\k7]\r\n@=\"again\"\r\n\r\n";
+    WriteText(File(), text);
+    Boot();
+    EXPECT_EQ(
+        host::machine().registry.subkeys("Many"),
+        (std::vector<std::string>{"k0", "k5", "k10", "k15", "k20", "k25", "k30", "k35", "k7"}));
+    EXPECT_EQ(Query("MANY\\K35"), "35");
+    EXPECT_EQ(Query("Many\\k7"), "again");
+    EXPECT_EQ(Query("Many\\k8"), "error 2");
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Many\\k8", REG_SZ, "new", 0), 0);
+    Boot();
+    EXPECT_EQ(host::machine().registry.subkeys("Many").back(), "k8");
+    EXPECT_EQ(Query("Many\\k8"), "new");
+}
+
 // Each broken file is set aside under a name of its own.
 TEST_F(RegFileTest, BrokenFilesSetAsideNeverOverwriteEachOther) {
     const std::string junk[] = {"first junk", "second junk", "third junk"};

@@ -428,7 +428,8 @@ std::vector<std::string> Registry::subkeys(std::string_view path) const {
     std::vector<std::string> names;
     if (const RegKey *key = find(path))
         for (const auto &child : key->children)
-            names.push_back(child->name);
+            if (child)
+                names.push_back(child->name);
     return names;
 }
 

@@ -54,7 +54,10 @@ std::size_t NameHash(std::string_view name) {
 } // namespace
 
 // Open addressing over the positions of the children (plus one; 0 is a
-// free slot), at most half full.
+// free slot, kGone one whose child was removed), at most half full. A
+// removed child leaves a hole in `children` until holes are half of it:
+// then they are closed and the index made anew, so that deleting many
+// keys costs time linear in them.
 class RegKey::Index {
   public:
     explicit Index(const std::vector<std::unique_ptr<RegKey>> &children) { rebuild(children); }
@@ -65,6 +68,8 @@ class RegKey::Index {
             std::uint32_t slot = slots_[i];
             if (slot == 0)
                 return nullptr;
+            if (slot == kGone)
+                continue;
             RegKey *child = children[slot - 1].get();
             if (SameName(child->name, name))
                 return child;
@@ -76,16 +81,38 @@ class RegKey::Index {
             return rebuild(children);
         place(children.back()->name, static_cast<std::uint32_t>(children.size()));
     }
+    void remove(std::vector<std::unique_ptr<RegKey>> &children, const RegKey *child) {
+        for (std::size_t i = NameHash(child->name) & mask();; i = (i + 1) & mask()) {
+            std::uint32_t slot = slots_[i];
+            if (slot == 0)
+                return; // not a child
+            if (slot != kGone && children[slot - 1].get() == child) {
+                slots_[i] = kGone;
+                children[slot - 1].reset();
+                break;
+            }
+        }
+        if (2 * ++holes_ > children.size()) {
+            std::erase_if(children, [](const auto &k) { return !k; });
+            rebuild(children);
+        }
+    }
     void rebuild(const std::vector<std::unique_ptr<RegKey>> &children) {
         std::size_t size = 16;
         while (size < 2 * children.size())
             size *= 2;
         slots_.assign(size, 0);
-        for (std::size_t i = 0; i < children.size(); ++i)
-            place(children[i]->name, static_cast<std::uint32_t>(i + 1));
+        holes_ = 0;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            if (children[i])
+                place(children[i]->name, static_cast<std::uint32_t>(i + 1));
+            else
+                ++holes_;
+        }
     }
 
   private:
+    static constexpr std::uint32_t kGone = 0xFFFFFFFF;
     std::size_t mask() const { return slots_.size() - 1; }
     void place(std::string_view name, std::uint32_t position) {
         std::size_t i = NameHash(name) & mask();
@@ -94,6 +121,7 @@ class RegKey::Index {
         slots_[i] = position;
     }
     std::vector<std::uint32_t> slots_;
+    std::size_t holes_ = 0;
 };
 
 RegKey::RegKey() = default;
@@ -122,9 +150,9 @@ RegKey *RegKey::add(std::string_view child) {
 }
 
 void RegKey::remove(RegKey *child) {
-    std::erase_if(children, [child](const auto &k) { return k.get() == child; });
     if (index_)
-        index_->rebuild(children);
+        return index_->remove(children, child);
+    std::erase_if(children, [child](const auto &k) { return k.get() == child; });
 }
 
 std::size_t RegKey::depth() const {

@@ -28,7 +28,9 @@ struct RegKey {
     RegKey *parent = nullptr;
     std::optional<std::string> value; // the default string value
     std::vector<RawEntry> raw;
-    std::vector<std::unique_ptr<RegKey>> children; // in creation order
+    // In creation order; a key with many children may hold empty places
+    // where some were removed: skip them.
+    std::vector<std::unique_ptr<RegKey>> children;
 
     RegKey();
     ~RegKey();
