@@ -97,8 +97,9 @@ TEST_F(VlrkpackTest, BuildWritesTheArchiveInItsFixedOrder) {
 
     // The archive, byte for byte, for the first entries.
     Bytes archive = Inflate(payload);
-    std::uint32_t total =
-        (1 + 9 + 12) + (1 + 6 + 0) + (1 + 11 + 7) + (1 + 12 + 4) + (1 + 15 + 8) + (1 + 15 + 5000);
+    // TotalSize of the six entries (VLRK.EXE 12 bytes, A.TXT 0, README.TXT 7,
+    // X.FON!FONTS 4, A.FLT!ZFILTERS 8, B.FLT!ZFILTERS 5000).
+    const std::uint32_t total = 5105;
     Bytes expected = {std::byte{6}, std::byte{0}};
     BYTE t[4];
     PutLittle32(t, total);
@@ -112,7 +113,7 @@ TEST_F(VlrkpackTest, BuildWritesTheArchiveInItsFixedOrder) {
     vlrkpack::Listing listing = vlrkpack::InspectPayload(payload);
     EXPECT_TRUE(listing.problems.empty()) << listing.problems.front();
     EXPECT_EQ(listing.total_size, total);
-    EXPECT_EQ(listing.decompressed, 6 + total + 4 * 6);
+    EXPECT_EQ(listing.decompressed, 5135u); // with the header and each entry's 32-bit size
 }
 
 TEST_F(VlrkpackTest, BuildIsByteIdenticalForTheSameFolder) {
