@@ -215,6 +215,22 @@ std::uint16_t HostOpen(std::string_view path, const OpenRequest &request, Opened
                                   : GENERIC_READ | GENERIC_WRITE;
     DWORD disposition;
     DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    DWORD created = FILE_ATTRIBUTE_NORMAL;
+    if (DWORD a = request.attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive))
+        created = a;
+
+    // Where a missing file may be made, making it is tried first: a copy
+    // opens new files, and one call to Windows does what two would. Any
+    // failure is looked into below as if the try had not been made.
+    if (if_missing == 1) {
+        HANDLE file = CreateFileA(name.c_str(), desired, ShareMode(request.mode), nullptr,
+                                  CREATE_NEW, created, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            opened.action_taken = kCreated;
+            opened.file = std::make_unique<Win32File>(file, VolumeRoot(name));
+            return 0;
+        }
+    }
 
     DWORD found = GetFileAttributesA(name.c_str());
     if (found != INVALID_FILE_ATTRIBUTES) {
@@ -233,9 +249,7 @@ std::uint16_t HostOpen(std::string_view path, const OpenRequest &request, Opened
         if (if_missing == 0)
             return kFileNotFound;
         disposition = CREATE_NEW;
-        if (DWORD a =
-                request.attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive))
-            attributes = a;
+        attributes = created;
         opened.action_taken = kCreated;
     }
     HANDLE file = CreateFileA(name.c_str(), desired, ShareMode(request.mode), nullptr, disposition,
