@@ -36,7 +36,8 @@ make_template() {
   mkdir -p "$VLRK_WINDOWS_BUILD/wine"
   exec 9>"$VLRK_WINDOWS_BUILD/wine/template.lock"
   flock 9
-  local version; version=$(wine --version)
+  # Booted again when Wine or the prefix's settings change.
+  local version; version="$(wine --version) $(sha256sum < "$LIB_DIR/prefix.reg" | cut -c1-16)"
   if [ -f "$TEMPLATE/.vlrk-ready" ] && [ "$(cat "$TEMPLATE/.vlrk-ready")" = "$version" ]; then
     flock -u 9; return
   fi
@@ -73,6 +74,10 @@ export WINEPREFIX="$WORK/prefix" HOME="$WORK/home"
 ARTIFACTS="$VLRK_WINDOWS_BUILD/artifacts"
 cleanup() {
   local status=$?
+  if [ -e "$WORK/crashed" ] && [ "$status" -eq 0 ]; then
+    echo "FAIL: a Wine program crashed during the scenario" >&2
+    status=1
+  fi
   wineserver -k >/dev/null 2>&1 || true
   if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
     local kept
@@ -87,6 +92,7 @@ cleanup() {
     echo "FAIL: what the scenario saw is kept in $kept" >&2
   fi
   rm -rf "$WORK"
+  exit "$status"
 }
 trap cleanup EXIT
 DRIVE_C="$WINEPREFIX/drive_c"
@@ -123,6 +129,18 @@ run_setup() {
     if [ -f "$SETUP/$f.txt" ]; then tr -d '\r' < "$SETUP/$f.txt" > "$WORK/$f"; else : > "$WORK/$f"; fi
   done
   LAST_SCRIPT=$script LAST_ARGS=("$@")
+  expect_no_crash "$WORK/stderr"
+}
+
+# A Wine program that crashed (the installer, the product, or one of Wine's
+# own that share the driver's standard error) fails the scenario by name; its
+# backtrace is in the file.
+expect_no_crash() {
+  if grep -qE '^wine: Unhandled (page fault|exception|illegal instruction)' "$1"; then
+    grep -E '^wine: Unhandled' "$1" >&2
+    touch "$WORK/crashed" # seen at the end, also where this runs in a subshell
+    fail "a Wine program crashed (backtrace in $(basename "$1"))"
+  fi
 }
 
 expect_status() {
@@ -186,9 +204,11 @@ reg_defaults() {
     printf '@echo KEY %s\r\n@reg query "%s" /ve\r\n' "$key" "$key" >> "$bat"
   done
   # cmd ends with the last query's status: a key that is not there is no failure.
-  { wine cmd /c 'C:\setup\query.bat' 2>/dev/null || true; } | tr -d '\r' | awk '
+  { wine cmd /c 'C:\setup\query.bat' 2>"$WORK/reg.stderr" || true; } | tr -d '\r' > "$WORK/reg.out"
+  expect_no_crash "$WORK/reg.stderr"
+  awk '
     /^KEY / { key = substr($0, 5); next }
-    /^    \(Default\)/ { sub(/^    \(Default\)    REG_SZ    ?/, ""); print key "\t" $0 }'
+    /^    \(Default\)/ { sub(/^    \(Default\)    REG_SZ    ?/, ""); print key "\t" $0 }' "$WORK/reg.out"
 }
 
 # The subkeys of a key, one a line, sorted.
