@@ -10,11 +10,11 @@
 
 namespace host {
 
-namespace {
-
 int OpenFolder(const std::filesystem::path &dir) {
     return ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
+
+namespace {
 
 // rename() without replacing what holds the new name.
 bool RenameNoReplace(const std::filesystem::path &from, const std::filesystem::path &to) {
@@ -108,9 +108,20 @@ FolderLock::FolderLock(const std::filesystem::path &dir) : fd_(OpenFolder(dir)) 
     }
 }
 
+FolderLock::FolderLock(int folder) : fd_(folder), owned_(false) {
+    if (fd_ < 0)
+        return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
 FolderLock::~FolderLock() {
-    if (fd_ >= 0)
+    if (fd_ < 0)
+        return;
+    if (owned_)
         ::close(fd_); // closing the only descriptor releases the lock
+    else
+        ::flock(fd_, LOCK_UN);
 }
 
 } // namespace host

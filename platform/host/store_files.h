@@ -43,12 +43,19 @@ void SyncFile(const std::filesystem::path &file);
 class FolderLock {
   public:
     explicit FolderLock(const std::filesystem::path &dir);
+    // Locks a folder the caller keeps open (`folder` from OpenFolder), and
+    // unlocks it again without closing it.
+    explicit FolderLock(int folder);
     FolderLock(const FolderLock &) = delete;
     FolderLock &operator=(const FolderLock &) = delete;
     ~FolderLock();
 
   private:
     int fd_ = -1;
+    bool owned_ = true;
 };
+
+// The folder itself, for FolderLock; -1 when it cannot be opened.
+int OpenFolder(const std::filesystem::path &dir);
 
 } // namespace host

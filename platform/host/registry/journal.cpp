@@ -10,6 +10,8 @@ namespace host {
 
 Journal::~Journal() {
     close();
+    if (folder_ >= 0)
+        ::close(folder_);
 }
 
 void Journal::close() {
@@ -20,9 +22,24 @@ void Journal::close() {
 
 void Journal::attach(const std::filesystem::path &file) {
     close();
+    if (folder_ >= 0)
+        ::close(folder_);
+    folder_ = -1;
     path_ = file;
     size_ = 0;
     dirty_ = false;
+}
+
+int Journal::folder() {
+    if (path_.empty())
+        return -1;
+    if (folder_ >= 0 && folder_pid_ == ::getpid())
+        return folder_;
+    if (folder_ >= 0)
+        ::close(folder_);
+    folder_ = OpenFolder(path_.parent_path());
+    folder_pid_ = ::getpid();
+    return folder_;
 }
 
 Journal::Open Journal::open_existing() {

@@ -27,6 +27,11 @@ class Journal {
     void attach(const std::filesystem::path &file);
     const std::filesystem::path &path() const { return path_; }
     bool attached() const { return !path_.empty(); }
+    // The file's folder, kept open while the journal is attached: its lock
+    // is taken for every call (see FolderLock). A forked child opens its
+    // own, since a lock belongs to the open folder that parent and child
+    // would share: a child killed holding it would leave the parent locked.
+    int folder();
 
     enum class Open { opened, absent, failed };
     // Opens the file as it is now, for appending and for reading; nothing
@@ -65,6 +70,8 @@ class Journal {
   private:
     std::filesystem::path path_;
     int fd_ = -1;
+    int folder_ = -1;
+    int folder_pid_ = 0;     // the process that opened folder_
     std::uint64_t size_ = 0; // the file's length after the last whole record
     std::uint64_t written_ = 0;
     bool dirty_ = false;

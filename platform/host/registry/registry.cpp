@@ -62,7 +62,7 @@ class Registry::Sync {
     explicit Sync(Registry &registry) {
         if (!registry.journal_.attached() || registry.frozen_)
             return;
-        lock_.emplace(registry.journal_.path().parent_path());
+        lock_.emplace(registry.journal_.folder());
         registry.catch_up();
     }
 
@@ -316,7 +316,7 @@ void Registry::load(const std::filesystem::path &file) {
     journal_.attach(file);
     if (file.empty())
         return;
-    FolderLock lock(file.parent_path());
+    FolderLock lock(journal_.folder());
     reload();
 }
 
@@ -399,7 +399,7 @@ void Registry::adopt(std::unique_ptr<RegKey> top) {
 void Registry::compact() {
     if (frozen_ || !journal_.attached())
         return;
-    FolderLock lock(journal_.path().parent_path());
+    FolderLock lock(journal_.folder());
     catch_up();
     if (!frozen_ && journal_.dirty())
         journal_.replace(image());
