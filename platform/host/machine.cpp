@@ -2,6 +2,7 @@
 #include "platform/host/machine.h"
 
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -50,8 +51,25 @@ void Version(const std::string &value, std::uint8_t &major, std::uint8_t &minor)
     minor = static_cast<std::uint8_t>(std::atoi(fraction.substr(0, 2).c_str()));
 }
 
+// "4000, 4001" -> {4000, 4001}; what is not a number is skipped.
+std::set<std::size_t> Numbers(const std::string &value) {
+    std::set<std::size_t> numbers;
+    std::size_t at = 0;
+    while (at < value.size()) {
+        std::size_t end = value.find(',', at);
+        if (end == std::string::npos)
+            end = value.size();
+        std::string item = Trim(value.substr(at, end - at));
+        if (!item.empty() && item.find_first_not_of("0123456789") == std::string::npos)
+            numbers.insert(std::strtoull(item.c_str(), nullptr, 10));
+        at = end + 1;
+    }
+    return numbers;
+}
+
 // win16.ini: [windows] version, winnt, progman; [dos] version, lfn, extopen,
-// drive (the current drive) and cwd_X (drive X's current directory).
+// drive (the current drive), cwd_X (drive X's current directory) and
+// stop_before_write (a list of write numbers the machine stops before).
 void LoadPersonality(Machine &m) {
     std::ifstream in(m.prefix / "win16.ini");
     std::string line, section;
@@ -87,6 +105,8 @@ void LoadPersonality(Machine &m) {
                     static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
             else if (key.size() == 5 && key.starts_with("cwd_"))
                 m.personality.current_dirs[static_cast<char>(std::toupper(key[4]))] = value;
+            else if (key == "stop_before_write")
+                m.personality.stop_before_writes = Numbers(value);
         }
     }
 }
@@ -184,6 +204,11 @@ void ResetMachine(const MachineConfig &config) {
     m.prefix = std::filesystem::canonical(m.prefix, ec);
     LoadPersonality(m);
     m.dos.keep_log = config.log_dos_calls;
+    if (!m.personality.stop_before_writes.empty())
+        m.dos.on_issue = [&m](std::uint16_t function) {
+            if (function == 0x40 && m.personality.stop_before_writes.count(m.dos.calls[0x40]) != 0)
+                std::raise(SIGSTOP);
+        };
 
     std::filesystem::path module = config.module_path;
     if (module.empty())

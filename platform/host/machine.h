@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/dos/dos.h"
@@ -33,6 +34,10 @@ struct Personality {
     bool progman_running = true;
     char current_drive = 'C';
     std::map<char, std::string> current_dirs; // drive letter -> "\DIR" (default "\")
+    // The machine stops (its process, as SIGSTOP stops it) before these of
+    // its DOS writes (1 = the first): a breakpoint at which whatever watches
+    // it sees the screen as it stands there, until it lets it go on.
+    std::set<std::size_t> stop_before_writes;
 };
 
 struct Machine {

@@ -12,7 +12,7 @@ fi
 source "$(dirname "$0")/lib/terminal.bash"
 
 # Many small files that hold most of the bytes, so the share moves with
-# the files: a copy long enough to watch, from a small payload.
+# the files and a write's number says roughly where the copy stands.
 MANY="$WORK/many"
 cp -r "$PRODUCT" "$MANY"
 filler=$(printf '%01000d' 0)
@@ -20,39 +20,47 @@ for i in $(seq 1 8000); do printf 'page %d %s\r\n' "$i" "$filler" > "$MANY/PAGE$
 "$VLRKPACK" build "$MANY" --main VLRK.EXE -o "$WORK/many.vlp" >/dev/null
 "$VLRKPACK" embed --installer "$VLRKSETUP" --payload "$WORK/many.vlp" -o "$WORK/setup" >/dev/null
 
+# The machine stops before its 4000th write, about halfway through the
+# pages whichever way the product's own files fall: held there long enough
+# for the bar's next drawing to be due, it goes on, writes, draws the bar
+# whole and stops again before the next write; the screen is kept there.
+printf '[dos]\r\nstop_before_write=4000,4001\r\n' > "$WIN16_PREFIX/win16.ini"
+
+# wait_stopped: until the installer's process is stopped at its next
+# breakpoint (let go on failure, so that it can end).
+wait_stopped() {
+  local state
+  for ((i = 0; i < 600; i++)); do
+    state=$(awk '{ print $3 }' "/proc/$installer_pid/stat" 2>/dev/null || echo gone)
+    [ "$state" = T ] && return 0
+    [ "$state" = gone ] && break
+    sleep 0.1
+  done
+  kill -CONT "$installer_pid" 2>/dev/null || true
+  screen_text >&2 || true
+  fail "the installer never stopped before its write (state: $state)"
+}
+
 start_installer "$WORK/setup"
 wait_for "Welcome to the Viewlark (VLRK) installation!"
+installer_pid=$(cat "$WORK/pid")
 click "Install VLRK"
 wait_for "Viewlark License Agreement"
 click "I Agree"
 wait_for "File Association Checklist"
 click "Skip"
 
-# Watch the copy until the bar shows a share between 20 and 95 percent;
-# the installer is held still (SIGSTOP) while that screen is kept, so that
-# the capture is one drawing of the bar, not the copy running on under it
-# (one held halfway through drawing the bar is let go and watched again).
-installer_pid=$(cat "$WORK/pid")
-percent="" seen=""
-for ((i = 0; i < 1500; i++)); do
-  screen_text > "$WORK/screen"
-  if grep -q "Copying files..." "$WORK/screen"; then
-    shown=$(grep -oE '\| +[0-9]+% +\|' "$WORK/screen" | grep -oE '[0-9]+' || true)
-    seen+=" ${shown:-?}"
-    if [ -n "$shown" ] && [ "$shown" -ge 20 ] && [ "$shown" -le 95 ]; then
-      kill -STOP "$installer_pid"
-      settle
-      keep 220-progress
-      kill -CONT "$installer_pid"
-      percent=$(grep -oE '\| +[0-9]+% +\|' "$ARTIFACTS/220-progress.txt" | grep -oE '[0-9]+' || true)
-      [ -n "$percent" ] && break # else held in the middle of drawing the bar: watch on
-    fi
-  fi
-  grep -q "Installation Complete" "$WORK/screen" && break
-  [ -e "$WORK/status" ] && break
-  sleep 0.02
-done
-[ -n "$percent" ] || fail "the bar never showed the copy's progress (it showed:${seen:- nothing})"
+wait_stopped
+sleep 0.2 # the bar redraws at most every 50 ms: its next drawing is due on waking
+kill -CONT "$installer_pid"
+wait_stopped
+screen_text > "$WORK/screen"
+settle
+keep 220-progress
+kill -CONT "$installer_pid"
+percent=$(grep -oE '\| +[0-9]+% +\|' "$ARTIFACTS/220-progress.txt" | grep -oE '[0-9]+' || true)
+[ -n "$percent" ] || { cat "$ARTIFACTS/220-progress.txt" >&2; fail "the bar shows no share"; }
+[ "$percent" -ge 20 ] && [ "$percent" -le 95 ] || fail "the bar halfway through the copy shows $percent%"
 check_template 220 "$ARTIFACTS/220-progress.txt" "replaced=101=$percent%"
 check_colours 220 "$ARTIFACTS/220-progress.ansi" 101 # the bar paints itself white
 mark_inverted "$ARTIFACTS/220-progress.ansi" > "$ARTIFACTS/220-progress.marked.txt"
