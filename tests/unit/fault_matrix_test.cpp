@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "startup/setup.h"
+#include "tests/unit/files.h"
 #include "tools/vlrkpack/pack.h"
 #include "wizard/wizard_fixture.h"
 
@@ -126,10 +127,8 @@ class FaultMatrixTest : public WizardTest, public ::testing::WithParamInterface<
             }
             if (relative.starts_with("registry.reg"))
                 continue;
-            std::ifstream in(it->path(), std::ios::binary);
-            files[relative] = it->is_regular_file()
-                                  ? std::string(std::istreambuf_iterator<char>(in), {})
-                                  : std::string("<folder>");
+            files[relative] =
+                it->is_regular_file() ? test_files::ReadText(it->path()) : std::string("<folder>");
         }
         return files;
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "startup/setup.h"
+#include "tests/unit/files.h"
 #include "tools/vlrkpack/pack.h"
 #include "wizard/wizard_fixture.h"
 
@@ -139,8 +140,7 @@ class KillTest : public WizardTest {
                 where += name.substr(mark + 1) + "/" + name.substr(0, mark);
             else
                 where += name;
-            std::ifstream in(C(where), std::ios::binary);
-            std::string data((std::istreambuf_iterator<char>(in)), {});
+            std::string data = test_files::ReadText(C(where));
             EXPECT_EQ(data.size(), e.data.size()) << where << " is not whole beside DEF.VKD";
             if (!data.empty())
                 fills.insert(data[0]);
