@@ -35,12 +35,7 @@ completion_by_keys() {
   DRIVER_FLAGS="--cover 240 --leave-folders --hands-off --timeout 60" run_setup to_completion.script
   wait "$presser" || fail "the keys could not be pressed"
   expect_status 0
-  expect_transcript \
-    'dialog 200 "VLRK Install - Windows"' \
-    'dialog 210 "Viewlark License Agreement"' \
-    'dialog 240 "Viewlark Installation"' \
-    'dialog 220 "Viewlark Installation"' \
-    'dialog 230 "Installation Complete"'
+  expect_transcript "${ALL_DIALOGS[@]}"
   expect_product_in "$DRIVE_C/VLRK"
 }
 

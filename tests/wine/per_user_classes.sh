@@ -13,12 +13,7 @@ USER_CLASSES='HKCU\Software\Classes'
 wine reg add 'HKCR\.jpg' /ve /d jpegfile /f >/dev/null 2>&1
 VLRK_TEST_REFUSE_MACHINE_CLASSES=1 run_setup install_all.script
 expect_status 0
-expect_transcript \
-  'dialog 200 "VLRK Install - Windows"' \
-  'dialog 210 "Viewlark License Agreement"' \
-  'dialog 240 "Viewlark Installation"' \
-  'dialog 220 "Viewlark Installation"' \
-  'dialog 230 "Installation Complete"' \
+expect_transcript "${ALL_DIALOGS[@]}" \
   'winexec "C:\\VLRK\\VLRK.EXE" 1'
 expect_product_in "$DRIVE_C/VLRK"
 
