@@ -50,9 +50,9 @@ TEST_F(FsTest, WithoutLongFileNamesOnlyClassicServicesAreIssued) {
     _lclose(file);
     EXPECT_TRUE(fs::exists(C("Dir/New.txt")));
     EXPECT_FALSE(fs::exists(C("old.txt")));
-    EXPECT_FALSE(Dos().IssuedLongFileNameFunction());
-    EXPECT_TRUE(Dos().Issued(0x39) && Dos().Issued(0x4301) && Dos().Issued(0x41) &&
-                Dos().Issued(0x6C00) && Dos().Issued(0x4300));
+    EXPECT_FALSE(Dos().issued_long_file_name_function());
+    EXPECT_TRUE(Dos().issued(0x39) && Dos().issued(0x4301) && Dos().issued(0x41) &&
+                Dos().issued(0x6C00) && Dos().issued(0x4300));
 }
 
 // For each operation: long file names absent (7100h) -> the classic service
@@ -90,8 +90,8 @@ TEST_F(FsTest, LongFileNameServiceFirstClassicOnlyOn7100h) {
             if (variant == 2)
                 Dos().faults.fail[op.lfn] = 3;
             op.run();
-            EXPECT_TRUE(Dos().Issued(op.lfn));
-            EXPECT_EQ(Dos().Issued(op.classic), variant == 1);
+            EXPECT_TRUE(Dos().issued(op.lfn));
+            EXPECT_EQ(Dos().issued(op.classic), variant == 1);
             EXPECT_EQ(op.done(C()), variant != 2);
         }
     }
@@ -199,7 +199,7 @@ TEST_F(FsTest, AttributeReadFallsBackOnAnyFailure) {
     Dos().faults.fail[0x7143] = 5; // not 7100h: 4300h still follows
     HFILE file = FsOpen("C:\\ro.txt", O_RDONLY | O_BINARY, SH_DENYNO, 0);
     ASSERT_GT(file, 0);
-    EXPECT_TRUE(Dos().Issued(0x4300));
+    EXPECT_TRUE(Dos().issued(0x4300));
     EXPECT_EQ(FsHandleFlags(file), FSF_OPEN | FSF_RDONLY);
     _lclose(file);
 }
@@ -244,7 +244,7 @@ TEST_F(FsTest, NoExtendedOpenWithoutLongFileNamesFailsEveryOpen) {
     // Long file names present but 716Ch missing: 6C00h missing too fails.
     Dos().faults.absent.insert(0x716C);
     EXPECT_EQ(FsOpen("C:\\exists.txt", O_RDWR | O_BINARY, SH_DENYNO, S_IREAD | S_IWRITE), -1);
-    EXPECT_EQ(Dos().OpenFiles(), 0u);
+    EXPECT_EQ(Dos().open_files(), 0u);
 }
 
 TEST_F(FsTest, HandlesOutsideTheFlagsTableAreClosedAndRefused) {
@@ -258,9 +258,9 @@ TEST_F(FsTest, HandlesOutsideTheFlagsTableAreClosedAndRefused) {
     EXPECT_EQ(FsOpen("C:\\f.txt", O_RDONLY | O_BINARY, SH_DENYNO, 0), -1);
     // ...or gives 20 from a larger table: closed again, refused.
     Dos().handle_count = 40;
-    std::size_t open = Dos().OpenFiles();
+    std::size_t open = Dos().open_files();
     EXPECT_EQ(FsOpen("C:\\f.txt", O_RDONLY | O_BINARY, SH_DENYNO, 0), -1);
-    EXPECT_EQ(Dos().OpenFiles(), open);
+    EXPECT_EQ(Dos().open_files(), open);
     EXPECT_EQ(_lclose(20), HFILE_ERROR);
     EXPECT_EQ(FsHandleFlags(20), 0);
 
@@ -269,7 +269,7 @@ TEST_F(FsTest, HandlesOutsideTheFlagsTableAreClosedAndRefused) {
         _lclose(h);
     HFILE file = FsOpen("C:\\f.txt", O_RDONLY | O_BINARY, SH_DENYNO, 0);
     EXPECT_EQ(file, -1);
-    EXPECT_EQ(Dos().OpenFiles(), 0u);
+    EXPECT_EQ(Dos().open_files(), 0u);
 }
 
 TEST_F(FsTest, TextModeReadWriteCutsAFinalCtrlZ) {
@@ -307,10 +307,10 @@ TEST_F(FsTest, DosVersionIsAskedOnce) {
     FsStartup();
     FsStartup();
     FsOpen("C:\\x", O_RDONLY, 0, 0);
-    EXPECT_EQ(Dos().Count(0x30), 1u);
+    EXPECT_EQ(Dos().count(0x30), 1u);
     ResetFs();
     FsStartup();
-    EXPECT_EQ(Dos().Count(0x30), 2u);
+    EXPECT_EQ(Dos().count(0x30), 2u);
 }
 
 } // namespace

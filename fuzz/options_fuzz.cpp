@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Check(kernel.blocks.size() == baseline_blocks + 2 * expected.size(),
           "the parser keeps " + std::to_string(kernel.blocks.size() - baseline_blocks) +
               " blocks for " + std::to_string(expected.size()) + " pairs");
-    Check(host::machine().dos.OpenFiles() == 0, "the options file is left open");
+    Check(host::machine().dos.open_files() == 0, "the options file is left open");
 
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const std::string key = list.Keys[i], value = list.Values[i];

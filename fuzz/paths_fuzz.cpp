@@ -115,7 +115,7 @@ void CheckResolve(std::string_view path, const host::PathLookup &lookup, const h
     }
     if (error != 0)
         return;
-    auto root = lookup.DriveRoot(r.drive);
+    auto root = lookup.drive_root(r.drive);
     Check(root && *root == r.root, "resolved into a folder that is not its drive's");
     Check(Inside(r.root, r.parent),
           "resolved " + Show(path) + " to " + r.parent.string() + ", outside " + r.root.string());
@@ -305,7 +305,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (int operation = (config >> 1) & 3; operation != 0) {
         fuzz::Tree before = SnapshotAll();
         Operate(operation, text);
-        Check(machine.dos.OpenFiles() == 0, "a file is left open");
+        Check(machine.dos.open_files() == 0, "a file is left open");
         CheckCreatedNames(before, SnapshotAll());
         Plant();
     }

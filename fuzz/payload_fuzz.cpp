@@ -523,7 +523,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                                           (copied == 0 ? "succeeded" : "failed"));
     Check(!PayloadHeld(), "the payload is still held after ClosePayload");
     Check(machine.kernel.blocks.size() == blocks, "a memory block is left behind");
-    Check(machine.dos.OpenFiles() == 0, "a file is left open");
+    Check(machine.dos.open_files() == 0, "a file is left open");
     Tree after = SnapshotDrives();
     CheckConfinement(before, after);
 

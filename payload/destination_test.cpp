@@ -40,8 +40,8 @@ class DestinationTest : public MachineTest {
         return buffer.get();
     }
     std::vector<std::string> MadeDirs() {
-        std::vector<std::string> made = Dos().Names(0x7139);
-        for (auto &name : Dos().Names(0x39))
+        std::vector<std::string> made = Dos().names(0x7139);
+        for (auto &name : Dos().names(0x39))
             made.push_back(name);
         return made;
     }
@@ -125,25 +125,25 @@ TEST_F(DestinationTest, ExpansionRules) {
 TEST_F(DestinationTest, CurrentDirectoryServices) {
     InstallState.LongFileNamesAvailable = 0;
     Expand("X");
-    EXPECT_TRUE(Dos().Issued(0x47));
-    EXPECT_FALSE(Dos().IssuedLongFileNameFunction());
-    EXPECT_TRUE(Dos().Issued(0x19));
+    EXPECT_TRUE(Dos().issued(0x47));
+    EXPECT_FALSE(Dos().issued_long_file_name_function());
+    EXPECT_TRUE(Dos().issued(0x19));
 
     // 7147h first; 47h only when 7147h does not exist.
     InstallState.LongFileNamesAvailable = 1;
     Dos().log.clear();
     EXPECT_EQ(Expand("X"), "C:\\WORK\\SUB\\X");
-    EXPECT_TRUE(Dos().Issued(0x7147));
-    EXPECT_FALSE(Dos().Issued(0x47));
+    EXPECT_TRUE(Dos().issued(0x7147));
+    EXPECT_FALSE(Dos().issued(0x47));
     Dos().faults.absent.insert(0x7147);
     Dos().log.clear();
     EXPECT_EQ(Expand("X"), "C:\\WORK\\SUB\\X");
-    EXPECT_TRUE(Dos().Issued(0x47));
+    EXPECT_TRUE(Dos().issued(0x47));
     Dos().faults.absent.clear();
     Dos().faults.fail[0x7147] = 0x0F;
     Dos().log.clear();
     EXPECT_EQ(Expand("X"), "FAIL");
-    EXPECT_FALSE(Dos().Issued(0x47));
+    EXPECT_FALSE(Dos().issued(0x47));
     EXPECT_EQ(Expand("C:\\X"), "C:\\X"); // an absolute path needs no current directory
 
     // A current directory too long for 47h's 64 bytes fits only 7147h's.

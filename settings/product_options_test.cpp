@@ -82,7 +82,7 @@ TEST_F(ProductOptionsTest, AFileCutByAFullDiskIsRemovedAndNotLogged) {
         WriteProductOptions();
         EXPECT_FALSE(std::filesystem::exists(C("VLRK/vlrk.opt")));
         EXPECT_FALSE(host::machine().registry.exists("Viewlark\\installed\\vlrk.opt"));
-        EXPECT_EQ(host::machine().dos.OpenFiles(), 0u);
+        EXPECT_EQ(host::machine().dos.open_files(), 0u);
     }
     // With room again the file is written whole, as if never tried.
     host::machine().dos.faults.space_left.erase('C');

@@ -20,14 +20,14 @@ TEST_F(ProbeTest, Windows3HasNoProbe) {
     InstallState.LongFileNamesAvailable = 1;
     DetectLongFileNames();
     EXPECT_EQ(InstallState.LongFileNamesAvailable, 0);
-    EXPECT_FALSE(host::machine().dos.Issued(0x71A0));
+    EXPECT_FALSE(host::machine().dos.issued(0x71A0));
 }
 
 TEST_F(ProbeTest, OnlyTheMissingInterfaceMeansNoLongNames) {
     Windows("3.95");
     DetectLongFileNames();
     EXPECT_EQ(InstallState.LongFileNamesAvailable, 1);
-    EXPECT_TRUE(host::machine().dos.Issued(0x71A0));
+    EXPECT_TRUE(host::machine().dos.issued(0x71A0));
 
     Windows("3.95");
     host::machine().dos.faults.absent.insert(0x71A0);

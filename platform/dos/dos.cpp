@@ -1,5 +1,5 @@
 // dos.cpp -- interrupt 21h: the file functions, the long-file-name functions
-// 71xxh and the classic ones, over the handle table and the host file system.
+// 71xxh and the classic ones, over the handle table and the disk (disk.h).
 #include "platform/dos/dos.h"
 
 #include <algorithm>
@@ -26,16 +26,16 @@ constexpr std::size_t kMaxPath = 260;
 struct Call {
     DOSREGS &r;
 
-    void Fail(std::uint16_t code) {
+    void fail(std::uint16_t code) {
         r.ax = code;
         r.carry = 1;
     }
-    void Succeed() { r.carry = 0; }
-    void Result(std::uint16_t error) {
+    void succeed() { r.carry = 0; }
+    void result(std::uint16_t error) {
         if (error != 0)
-            Fail(error);
+            fail(error);
         else
-            Succeed();
+            succeed();
     }
 };
 
@@ -86,7 +86,7 @@ char DriveOf(std::string_view path) {
     if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') &&
         (path[1] == '\\' || path[1] == '/'))
         return 0; // network path: no drive of ours
-    return HostCurrentDrive();
+    return DiskCurrentDrive();
 }
 
 Slot *Handle(DosMachine &m, std::uint16_t handle) {
@@ -98,26 +98,26 @@ Slot *Handle(DosMachine &m, std::uint16_t handle) {
 
 void MakeDir(DosMachine &, Call c, LPCSTR name) {
     std::string_view path = Name(name);
-    c.Result(path.empty() ? kPathNotFound : HostMakeDir(path));
+    c.result(path.empty() ? kPathNotFound : DiskMakeDir(path));
 }
 
 void Delete(DosMachine &, Call c) {
     std::string_view path = Name(c.r.ds_dx);
-    c.Result(path.empty() ? kPathNotFound : HostDelete(path));
+    c.result(path.empty() ? kPathNotFound : DiskDelete(path));
 }
 
 void Attributes(DosMachine &, Call c, bool set) {
     std::string_view path = Name(c.r.ds_dx);
     if (path.empty())
-        return c.Fail(kPathNotFound);
+        return c.fail(kPathNotFound);
     if (set)
-        return c.Result(HostSetAttributes(path, c.r.cx));
+        return c.result(DiskSetAttributes(path, c.r.cx));
     std::uint16_t attributes = 0;
-    std::uint16_t error = HostGetAttributes(path, attributes);
+    std::uint16_t error = DiskGetAttributes(path, attributes);
     if (error != 0)
-        return c.Fail(error);
+        return c.fail(error);
     c.r.cx = attributes;
-    c.Succeed();
+    c.succeed();
 }
 
 void ExtendedOpen(DosMachine &m, Call c, bool long_names) {
@@ -126,28 +126,28 @@ void ExtendedOpen(DosMachine &m, Call c, bool long_names) {
     if (long_names && access == 4) // read-only, last access date kept
         access = 0;
     if (access > 2)
-        return c.Fail(kInvalidAccess);
+        return c.fail(kInvalidAccess);
     std::uint16_t if_exists = c.r.dx & 0x0F, if_missing = (c.r.dx >> 4) & 0x0F;
     if ((c.r.dx & 0xFF00) != 0 || if_exists > 2 || if_missing > 1 ||
         (if_exists == 0 && if_missing == 0))
-        return c.Fail(kInvalidFunction);
+        return c.fail(kInvalidFunction);
     if (path.empty())
-        return c.Fail(kPathNotFound);
+        return c.fail(kPathNotFound);
 
     // A free handle first, so a full table never touches the file.
     std::size_t handle = 0;
     while (handle < m.handle_count && m.handles[handle].kind != SlotKind::kFree)
         ++handle;
     if (handle >= m.handle_count)
-        return c.Fail(kTooManyOpenFiles);
+        return c.fail(kTooManyOpenFiles);
 
     OpenRequest request;
     request.mode = static_cast<std::uint16_t>((c.r.bx & ~0x07) | access);
     request.attributes = c.r.cx;
     request.action = c.r.dx;
     Opened opened;
-    if (std::uint16_t error = HostOpen(path, request, opened); error != 0)
-        return c.Fail(error);
+    if (std::uint16_t error = DiskOpen(path, request, opened); error != 0)
+        return c.fail(error);
 
     Slot &slot = m.handles[handle];
     slot = Slot{};
@@ -157,14 +157,14 @@ void ExtendedOpen(DosMachine &m, Call c, bool long_names) {
     slot.drive = DriveOf(path);
     c.r.ax = static_cast<std::uint16_t>(handle);
     c.r.cx = opened.action_taken;
-    c.Succeed();
+    c.succeed();
 }
 
 void VolumeInformation(DosMachine &, Call c) {
     std::string_view root = Name(c.r.ds_dx);
     VolumeInfo info;
-    if (std::uint16_t error = root.empty() ? kPathNotFound : HostVolumeInfo(root, info); error)
-        return c.Fail(error);
+    if (std::uint16_t error = root.empty() ? kPathNotFound : DiskVolumeInfo(root, info); error)
+        return c.fail(error);
     // The file system name goes in only when it fits, with its NUL.
     if (c.r.es_di != nullptr && info.file_system.size() < c.r.cx) {
         std::memcpy(c.r.es_di, info.file_system.c_str(), info.file_system.size() + 1);
@@ -172,7 +172,7 @@ void VolumeInformation(DosMachine &, Call c) {
     c.r.bx = info.flags;
     c.r.cx = info.max_name;
     c.r.dx = info.max_path;
-    c.Succeed();
+    c.succeed();
 }
 
 // 47h and 7147h: DL 0 = the current drive, 1 = A; the directory without drive
@@ -180,119 +180,119 @@ void VolumeInformation(DosMachine &, Call c) {
 void CurrentDirectory(DosMachine &, Call c, std::size_t size) {
     std::uint8_t dl = static_cast<std::uint8_t>(c.r.dx & 0xFF);
     if (dl > 26)
-        return c.Fail(kInvalidDrive);
-    char drive = dl == 0 ? HostCurrentDrive() : static_cast<char>('A' + dl - 1);
+        return c.fail(kInvalidDrive);
+    char drive = dl == 0 ? DiskCurrentDrive() : static_cast<char>('A' + dl - 1);
     std::string directory;
-    if (std::uint16_t error = HostCurrentDirectory(drive, directory); error != 0)
-        return c.Fail(error);
+    if (std::uint16_t error = DiskCurrentDirectory(drive, directory); error != 0)
+        return c.fail(error);
     if (c.r.ds_si == nullptr)
-        return c.Fail(kInvalidFunction);
+        return c.fail(kInvalidFunction);
     if (directory.size() >= size)
-        return c.Fail(kPathNotFound);
+        return c.fail(kPathNotFound);
     // DS:SI is the caller's buffer: DOS writes through it.
     std::memcpy(const_cast<char *>(c.r.ds_si), directory.c_str(), directory.size() + 1);
     c.r.ax = 0x0100;
-    c.Succeed();
+    c.succeed();
 }
 
 void Read(DosMachine &m, Call c) {
     Slot *slot = Handle(m, c.r.bx);
     if (slot == nullptr)
-        return c.Fail(kInvalidHandle);
+        return c.fail(kInvalidHandle);
     if (c.r.cx == 0) {
         c.r.ax = 0;
-        return c.Succeed();
+        return c.succeed();
     }
     if (c.r.ds_dx == nullptr)
-        return c.Fail(kAccessDenied);
+        return c.fail(kAccessDenied);
     if (slot->kind == SlotKind::kDevice) { // nothing to read from the standard devices
         c.r.ax = 0;
-        return c.Succeed();
+        return c.succeed();
     }
     if (slot->access == 1)
-        return c.Fail(kAccessDenied);
+        return c.fail(kAccessDenied);
     // DS:DX is the caller's buffer: DOS writes through it.
     auto *buffer = reinterpret_cast<std::byte *>(const_cast<char *>(c.r.ds_dx));
-    IoResult io = slot->file->Read({buffer, c.r.cx});
+    IoResult io = slot->file->read({buffer, c.r.cx});
     if (io.error != 0)
-        return c.Fail(io.error);
+        return c.fail(io.error);
     c.r.ax = static_cast<std::uint16_t>(io.count);
-    c.Succeed();
+    c.succeed();
 }
 
 void Write(DosMachine &m, Call c) {
     Slot *slot = Handle(m, c.r.bx);
     if (slot == nullptr)
-        return c.Fail(kInvalidHandle);
+        return c.fail(kInvalidHandle);
     if (slot->kind == SlotKind::kDevice) { // the console swallows what it is given
         c.r.ax = c.r.cx;
-        return c.Succeed();
+        return c.succeed();
     }
     if (slot->access == 0)
-        return c.Fail(kAccessDenied);
+        return c.fail(kAccessDenied);
     if (c.r.cx == 0) { // a write of nothing cuts the file here
         slot->written = true;
-        if (std::uint16_t error = slot->file->Truncate(); error != 0)
-            return c.Fail(error);
+        if (std::uint16_t error = slot->file->truncate(); error != 0)
+            return c.fail(error);
         c.r.ax = 0;
-        return c.Succeed();
+        return c.succeed();
     }
     if (c.r.ds_dx == nullptr)
-        return c.Fail(kAccessDenied);
+        return c.fail(kAccessDenied);
     std::size_t count = c.r.cx;
     auto space = m.faults.space_left.find(slot->drive);
     if (space != m.faults.space_left.end())
         count = static_cast<std::size_t>(std::min<std::uint64_t>(count, space->second));
     std::uint32_t written = 0;
     if (count > 0) {
-        IoResult io = slot->file->Write({reinterpret_cast<const std::byte *>(c.r.ds_dx), count});
+        IoResult io = slot->file->write({reinterpret_cast<const std::byte *>(c.r.ds_dx), count});
         if (io.error != 0)
-            return c.Fail(io.error);
+            return c.fail(io.error);
         written = io.count;
         slot->written = true;
     }
     if (space != m.faults.space_left.end())
         space->second -= written;
     c.r.ax = static_cast<std::uint16_t>(written);
-    c.Succeed();
+    c.succeed();
 }
 
 void Seek(DosMachine &m, Call c) {
     Slot *slot = Handle(m, c.r.bx);
     if (slot == nullptr)
-        return c.Fail(kInvalidHandle);
+        return c.fail(kInvalidHandle);
     std::uint8_t origin = static_cast<std::uint8_t>(c.r.ax & 0xFF);
     if (origin > 2)
-        return c.Fail(kInvalidFunction);
+        return c.fail(kInvalidFunction);
     if (slot->kind == SlotKind::kDevice) {
         c.r.ax = c.r.dx = 0;
-        return c.Succeed();
+        return c.succeed();
     }
     auto offset = static_cast<std::int32_t>((static_cast<std::uint32_t>(c.r.cx) << 16) | c.r.dx);
     static constexpr SeekFrom kFrom[] = {SeekFrom::kBegin, SeekFrom::kCurrent, SeekFrom::kEnd};
     std::int64_t position = 0;
-    if (std::uint16_t error = slot->file->Seek(offset, kFrom[origin], position); error != 0)
-        return c.Fail(error);
+    if (std::uint16_t error = slot->file->seek(offset, kFrom[origin], position); error != 0)
+        return c.fail(error);
     auto p = static_cast<std::uint32_t>(position);
     c.r.dx = static_cast<std::uint16_t>(p >> 16);
     c.r.ax = static_cast<std::uint16_t>(p & 0xFFFF);
-    c.Succeed();
+    c.succeed();
 }
 
 void Close(DosMachine &m, Call c) {
     Slot *slot = Handle(m, c.r.bx);
     if (slot == nullptr)
-        return c.Fail(kInvalidHandle);
+        return c.fail(kInvalidHandle);
     // The data is in the file when the handle is closed.
-    std::uint16_t error = slot->file ? slot->file->Flush() : 0;
+    std::uint16_t error = slot->file ? slot->file->flush() : 0;
     *slot = Slot{};
-    c.Result(error);
+    c.result(error);
 }
 
 void DeviceInfo(DosMachine &m, Call c) {
     Slot *slot = Handle(m, c.r.bx);
     if (slot == nullptr)
-        return c.Fail(kInvalidHandle);
+        return c.fail(kInvalidHandle);
     if (slot->kind == SlotKind::kDevice) {
         c.r.dx = slot->device_info;
     } else {
@@ -302,7 +302,7 @@ void DeviceInfo(DosMachine &m, Call c) {
         c.r.dx = static_cast<std::uint16_t>((drive & 0x3F) | (slot->written ? 0 : 0x40));
     }
     c.r.ax = c.r.dx;
-    c.Succeed();
+    c.succeed();
 }
 
 void Dispatch(DosMachine &m, Call c, std::uint16_t key) {
@@ -313,14 +313,14 @@ void Dispatch(DosMachine &m, Call c, std::uint16_t key) {
         return MakeDir(m, c, c.r.ds_dx);
     case 0x7141:
         if (c.r.si != 0) // wildcard matching is not offered
-            return c.Fail(kInvalidFunction);
+            return c.fail(kInvalidFunction);
         return Delete(m, c);
     case 0x41:
         return Delete(m, c);
     case 0x7143:
         if (std::uint8_t bl = c.r.bx & 0xFF; bl <= 1)
             return Attributes(m, c, bl == 1);
-        return c.Fail(kInvalidFunction);
+        return c.fail(kInvalidFunction);
     case 0x4300:
         return Attributes(m, c, false);
     case 0x4301:
@@ -336,13 +336,13 @@ void Dispatch(DosMachine &m, Call c, std::uint16_t key) {
     case 0x47:
         return CurrentDirectory(m, c, 64);
     case 0x19:
-        c.r.ax = static_cast<std::uint16_t>((c.r.ax & 0xFF00) | (HostCurrentDrive() - 'A'));
-        return c.Succeed();
+        c.r.ax = static_cast<std::uint16_t>((c.r.ax & 0xFF00) | (DiskCurrentDrive() - 'A'));
+        return c.succeed();
     case 0x30:
         c.r.ax = static_cast<std::uint16_t>(m.personality.major | (m.personality.minor << 8));
         c.r.bx = 0xFF00; // OEM: Microsoft
         c.r.cx = 0;
-        return c.Succeed();
+        return c.succeed();
     case 0x4400:
         return DeviceInfo(m, c);
     case 0x3F:
@@ -354,7 +354,7 @@ void Dispatch(DosMachine &m, Call c, std::uint16_t key) {
     case 0x3E:
         return Close(m, c);
     default:
-        return c.Fail(IsLongFileNameFunction(key) ? kLfnAbsent : kInvalidFunction);
+        return c.fail(IsLongFileNameFunction(key) ? kLfnAbsent : kInvalidFunction);
     }
 }
 
@@ -370,17 +370,17 @@ DosMachine::DosMachine() {
     }
 }
 
-bool DosMachine::Issued(std::uint16_t function) const {
-    return Count(function) != 0;
+bool DosMachine::issued(std::uint16_t function) const {
+    return count(function) != 0;
 }
 
-std::size_t DosMachine::Count(std::uint16_t function) const {
+std::size_t DosMachine::count(std::uint16_t function) const {
     return static_cast<std::size_t>(
         std::count_if(log.begin(), log.end(),
                       [function](const LoggedCall &c) { return c.function == function; }));
 }
 
-std::vector<std::string> DosMachine::Names(std::uint16_t function) const {
+std::vector<std::string> DosMachine::names(std::uint16_t function) const {
     std::vector<std::string> names;
     for (const LoggedCall &c : log)
         if (c.function == function)
@@ -388,12 +388,12 @@ std::vector<std::string> DosMachine::Names(std::uint16_t function) const {
     return names;
 }
 
-bool DosMachine::IssuedLongFileNameFunction() const {
+bool DosMachine::issued_long_file_name_function() const {
     return std::any_of(log.begin(), log.end(),
                        [](const LoggedCall &c) { return IsLongFileNameFunction(c.function); });
 }
 
-std::size_t DosMachine::OpenFiles() const {
+std::size_t DosMachine::open_files() const {
     return static_cast<std::size_t>(std::count_if(
         handles.begin(), handles.end(), [](const Slot &s) { return s.kind == SlotKind::kFile; }));
 }
@@ -429,17 +429,17 @@ void DOS3Call(DOSREGS *regs) {
     if (key != 0x40)
         for (std::size_t i = 0; i < m.handle_count && i < dos::kMaxHandles; ++i)
             if (m.handles[i].file)
-                m.handles[i].file->Flush();
+                m.handles[i].file->flush();
 
     bool long_names = dos::IsLongFileNameFunction(key);
     bool absent = m.faults.absent.count(key) != 0 ||
                   (long_names && !m.personality.long_file_names) ||
                   (key == 0x6C00 && !m.personality.extended_open);
     if (absent)
-        return c.Fail(long_names ? dos::kLfnAbsent : dos::kInvalidFunction);
+        return c.fail(long_names ? dos::kLfnAbsent : dos::kInvalidFunction);
     if (auto fault = m.faults.fail.find(key); fault != m.faults.fail.end())
-        return c.Fail(fault->second);
+        return c.fail(fault->second);
     if (m.faults.nth && m.faults.nth->function == key && m.faults.nth->call == issue)
-        return c.Fail(m.faults.nth->error);
+        return c.fail(m.faults.nth->error);
     dos::Dispatch(m, c, key);
 }

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/hostfs.h"
+#include "platform/dos/disk.h"
 
 namespace dos {
 
@@ -50,7 +50,7 @@ enum class SlotKind : std::uint8_t { kFree, kDevice, kFile };
 struct Slot {
     SlotKind kind = SlotKind::kFree;
     std::uint16_t device_info = 0; // 4400h answer of a device
-    std::unique_ptr<HostFile> file;
+    std::unique_ptr<DiskFile> file;
     std::uint8_t access = 0; // 0 read, 1 write, 2 both
     char drive = 0;          // of a file: its drive letter, 0 for a network path
     bool written = false;
@@ -86,12 +86,12 @@ struct DosMachine {
     // kills the process at a chosen instant).
     std::function<void(std::uint16_t)> on_issue;
 
-    bool Issued(std::uint16_t function) const;
-    std::size_t Count(std::uint16_t function) const;
+    bool issued(std::uint16_t function) const;
+    std::size_t count(std::uint16_t function) const;
     // The names given to `function`, in order.
-    std::vector<std::string> Names(std::uint16_t function) const;
-    bool IssuedLongFileNameFunction() const;
-    std::size_t OpenFiles() const;
+    std::vector<std::string> names(std::uint16_t function) const;
+    bool issued_long_file_name_function() const;
+    std::size_t open_files() const;
 };
 
 DosMachine &TheDos();

@@ -97,7 +97,7 @@ TEST_F(DosTest, AbsentAndFailingFunctions) {
         functions.push_back(call.function);
     EXPECT_EQ(functions,
               (std::vector<std::uint16_t>{0x7139, 0x39, 0x7141, 0x7139, 0x6C00, 0x57, 0x71FF}));
-    EXPECT_EQ(Dos().Names(0x7139), (std::vector<std::string>{"C:\\A", "C:\\A"}));
+    EXPECT_EQ(Dos().names(0x7139), (std::vector<std::string>{"C:\\A", "C:\\A"}));
 }
 
 TEST_F(DosTest, DirectoriesAttributesAndDelete) {
@@ -261,7 +261,7 @@ TEST_F(DosTest, HandleTable) {
     DOSREGS more = Open(0x716C, "C:\\ONE.MORE", 0x42, 0x12);
     ASSERT_FALSE(more.carry);
     EXPECT_EQ(more.ax, 20);
-    EXPECT_EQ(Dos().OpenFiles(), 16u);
+    EXPECT_EQ(Dos().open_files(), 16u);
 
     EXPECT_EQ(_lclose(12), 0);
     EXPECT_EQ(_lclose(12), HFILE_ERROR);

@@ -43,7 +43,7 @@ FolderIndex::~FolderIndex() {
         ::close(notices_);
 }
 
-void FolderIndex::Refresh() {
+void FolderIndex::refresh() {
 #ifdef __linux__
     if (notices_ < 0 || folders_.empty())
         return;
@@ -58,7 +58,7 @@ void FolderIndex::Refresh() {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             if (event->mask & IN_Q_OVERFLOW) { // notices were lost: trust nothing
-                DropAll();
+                drop_all();
                 continue;
             }
             auto watched = watched_.find(event->wd);
@@ -66,7 +66,7 @@ void FolderIndex::Refresh() {
                 continue;
             std::string dir = watched->second;
             if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
-                DropTree(dir);
+                drop_tree(dir);
                 continue;
             }
             auto folder = folders_.find(dir);
@@ -74,9 +74,9 @@ void FolderIndex::Refresh() {
                 continue;
             std::string name = event->name; // NUL-padded by the kernel
             if (event->mask & (IN_CREATE | IN_MOVED_TO))
-                Enter(folder->second, name);
+                enter(folder->second, name);
             else if (event->mask & (IN_DELETE | IN_MOVED_FROM))
-                Erase(dir, folder->second, name);
+                erase(dir, folder->second, name);
         }
     }
 #endif
@@ -117,7 +117,7 @@ FolderIndex::Folder *FolderIndex::Load(const std::string &dir) {
 #endif
 }
 
-FolderIndex::Match FolderIndex::Find(const std::string &dir, std::string_view name,
+FolderIndex::Match FolderIndex::find(const std::string &dir, std::string_view name,
                                      std::string &found) {
     Folder *folder = Load(dir);
     if (folder == nullptr)
@@ -138,17 +138,17 @@ FolderIndex::Match FolderIndex::Find(const std::string &dir, std::string_view na
     return Match::kFound;
 }
 
-bool FolderIndex::IsKnownFolder(const std::string &dir, const std::string &name) const {
+bool FolderIndex::is_known_folder(const std::string &dir, const std::string &name) const {
     auto it = folders_.find(dir);
     return it != folders_.end() && it->second.subfolders.contains(name);
 }
 
-void FolderIndex::NoteFolder(const std::string &dir, const std::string &name) {
+void FolderIndex::note_folder(const std::string &dir, const std::string &name) {
     if (auto it = folders_.find(dir); it != folders_.end())
         it->second.subfolders.insert(name);
 }
 
-void FolderIndex::Enter(Folder &folder, const std::string &name) {
+void FolderIndex::enter(Folder &folder, const std::string &name) {
     auto [first, last] = folder.names.equal_range(name);
     for (auto it = first; it != last; ++it)
         if (*it == name)
@@ -156,7 +156,7 @@ void FolderIndex::Enter(Folder &folder, const std::string &name) {
     folder.names.insert(name);
 }
 
-void FolderIndex::Erase(const std::string &dir, Folder &folder, const std::string &name) {
+void FolderIndex::erase(const std::string &dir, Folder &folder, const std::string &name) {
     auto [first, last] = folder.names.equal_range(name);
     for (auto it = first; it != last; ++it)
         if (*it == name) {
@@ -164,20 +164,20 @@ void FolderIndex::Erase(const std::string &dir, Folder &folder, const std::strin
             break;
         }
     folder.subfolders.erase(name);
-    DropTree(Child(dir, name));
+    drop_tree(Child(dir, name));
 }
 
-void FolderIndex::Added(const std::string &dir, const std::string &name) {
+void FolderIndex::added(const std::string &dir, const std::string &name) {
     if (auto it = folders_.find(dir); it != folders_.end())
-        Enter(it->second, name);
+        enter(it->second, name);
 }
 
-void FolderIndex::Removed(const std::string &dir, const std::string &name) {
+void FolderIndex::removed(const std::string &dir, const std::string &name) {
     if (auto it = folders_.find(dir); it != folders_.end())
-        Erase(dir, it->second, name);
+        erase(dir, it->second, name);
 }
 
-void FolderIndex::DropTree(const std::string &dir) {
+void FolderIndex::drop_tree(const std::string &dir) {
     std::vector<std::string> gone;
     for (const auto &[path, folder] : folders_)
         if (path == dir || Below(path, dir))
@@ -193,7 +193,7 @@ void FolderIndex::DropTree(const std::string &dir) {
     }
 }
 
-void FolderIndex::DropAll() {
+void FolderIndex::drop_all() {
 #ifdef __linux__
     for (const auto &[watch, dir] : watched_)
         ::inotify_rm_watch(notices_, watch);

@@ -28,23 +28,23 @@ class FolderIndex {
     FolderIndex &operator=(const FolderIndex &) = delete;
 
     // Takes in what changed in the indexed folders since the last call.
-    void Refresh();
+    void refresh();
 
     enum class Match : std::uint8_t { kUnindexed, kMissing, kFound };
     // The entry of host folder `dir` that matches `name` without regard to
     // case: the name as given when it exists, else the lowest of the matches.
-    Match Find(const std::string &dir, std::string_view name, std::string &found);
+    Match find(const std::string &dir, std::string_view name, std::string &found);
 
     // Entry `name` of `dir` is a folder, not a link: until it goes, it needs
     // no look at the disk to be known as one.
-    bool IsKnownFolder(const std::string &dir, const std::string &name) const;
-    void NoteFolder(const std::string &dir, const std::string &name);
+    bool is_known_folder(const std::string &dir, const std::string &name) const;
+    void note_folder(const std::string &dir, const std::string &name);
 
     // What the machine itself made or removed in `dir`.
-    void Added(const std::string &dir, const std::string &name);
-    void Removed(const std::string &dir, const std::string &name);
+    void added(const std::string &dir, const std::string &name);
+    void removed(const std::string &dir, const std::string &name);
 
-    std::size_t Folders() const { return folders_.size(); }
+    std::size_t folders() const { return folders_.size(); }
 
   private:
     struct Folder {
@@ -54,11 +54,11 @@ class FolderIndex {
     };
 
     Folder *Load(const std::string &dir);
-    void Enter(Folder &folder, const std::string &name);
-    void Erase(const std::string &dir, Folder &folder, const std::string &name);
+    void enter(Folder &folder, const std::string &name);
+    void erase(const std::string &dir, Folder &folder, const std::string &name);
     // Forgets `dir` and every folder below it.
-    void DropTree(const std::string &dir);
-    void DropAll();
+    void drop_tree(const std::string &dir);
+    void drop_all();
 
     int notices_ = -1; // the inotify descriptor, -1 when there is none
     std::unordered_map<std::string, Folder> folders_;

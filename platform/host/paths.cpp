@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "platform/ansi_case.h"
-#include "platform/dos/hostfs.h"
+#include "platform/dos/disk.h"
 #include "platform/host/machine.h"
 
 namespace host {
@@ -103,7 +103,7 @@ std::uint16_t ParseDosPath(std::string_view path, const PathLookup &lookup, DosN
         drive = Upper(path[0]);
         rest.remove_prefix(2);
     } else {
-        drive = Upper(lookup.CurrentDrive());
+        drive = Upper(lookup.current_drive());
         if (!IsLetter(drive))
             return dos::kPathNotFound;
     }
@@ -111,7 +111,7 @@ std::uint16_t ParseDosPath(std::string_view path, const PathLookup &lookup, DosN
     if (rest.empty() || !IsSeparator(rest.front())) {
         // Relative: from the drive's current directory. One that cannot be
         // taken apart counts as the root.
-        std::string current = lookup.CurrentDirectory(drive);
+        std::string current = lookup.current_directory(drive);
         if (current.size() > kMaxPathChars || AddComponents(current, out.components) != 0)
             out.components.clear();
     }
@@ -134,14 +134,14 @@ std::uint16_t ResolveDosPath(std::string_view path, const PathLookup &lookup, Re
     DosName name;
     if (std::uint16_t error = ParseDosPath(path, lookup, name); error != 0)
         return error;
-    auto root = lookup.DriveRoot(name.drive);
+    auto root = lookup.drive_root(name.drive);
     if (!root)
         return dos::kPathNotFound;
 
     fs::path dir = *root;
     std::size_t count = name.components.size();
     for (std::size_t i = 0; i + 1 < count; ++i) {
-        HostNode node = lookup.Find(*root, dir, name.components[i]);
+        DiskNode node = lookup.find(*root, dir, name.components[i]);
         if (node.kind != NodeKind::kDirectory)
             return dos::kPathNotFound;
         dir = node.target;
@@ -158,7 +158,7 @@ std::uint16_t ResolveDosPath(std::string_view path, const PathLookup &lookup, Re
         out.target = *root;
         return 0;
     }
-    HostNode last = lookup.Find(*root, dir, name.components.back());
+    DiskNode last = lookup.find(*root, dir, name.components.back());
     out.name = last.kind == NodeKind::kMissing ? name.components.back() : last.name;
     out.kind = last.kind;
     out.target = last.target;
@@ -166,10 +166,10 @@ std::uint16_t ResolveDosPath(std::string_view path, const PathLookup &lookup, Re
 }
 
 MachineLookup::MachineLookup() {
-    machine().folders.Refresh();
+    machine().folders.refresh();
 }
 
-std::optional<fs::path> MachineLookup::DriveRoot(char letter) const {
+std::optional<fs::path> MachineLookup::drive_root(char letter) const {
     char upper = Upper(letter);
     if (!IsLetter(upper))
         return std::nullopt;
@@ -189,12 +189,12 @@ std::optional<fs::path> MachineLookup::DriveRoot(char letter) const {
     return canonical;
 }
 
-char MachineLookup::CurrentDrive() const {
+char MachineLookup::current_drive() const {
     char drive = Upper(machine().personality.current_drive);
     return IsLetter(drive) ? drive : 'C';
 }
 
-std::string MachineLookup::CurrentDirectory(char letter) const {
+std::string MachineLookup::current_directory(char letter) const {
     const auto &dirs = machine().personality.current_dirs;
     for (char key : {Upper(letter), static_cast<char>(Upper(letter) - 'A' + 'a')}) {
         if (auto it = dirs.find(key); it != dirs.end())
@@ -225,16 +225,16 @@ std::string ScanFolder(const fs::path &dir, std::string_view name) {
 
 } // namespace
 
-HostNode MachineLookup::Find(const fs::path &root, const fs::path &dir,
+DiskNode MachineLookup::find(const fs::path &root, const fs::path &dir,
                              std::string_view name) const {
-    HostNode node;
+    DiskNode node;
     node.name = std::string(name);
     // The name as given first; else the lowest of several case-blind
     // matches, so the answer does not depend on the order the host lists
     // them in.
     FolderIndex &index = machine().folders;
     std::string found;
-    switch (index.Find(dir.native(), name, found)) {
+    switch (index.find(dir.native(), name, found)) {
     case FolderIndex::Match::kUnindexed:
         found = ScanFolder(dir, name);
         break;
@@ -248,7 +248,7 @@ HostNode MachineLookup::Find(const fs::path &root, const fs::path &dir,
 
     node.name = found;
     fs::path path = dir / found;
-    if (index.IsKnownFolder(dir.native(), found)) {
+    if (index.is_known_folder(dir.native(), found)) {
         node.kind = NodeKind::kDirectory;
         node.target = path;
         return node;
@@ -261,7 +261,7 @@ HostNode MachineLookup::Find(const fs::path &root, const fs::path &dir,
         node.kind = KindOf(status);
         node.target = path;
         if (node.kind == NodeKind::kDirectory)
-            index.NoteFolder(dir.native(), found);
+            index.note_folder(dir.native(), found);
         return node;
     }
     fs::path target = fs::canonical(path, ec);

@@ -26,7 +26,7 @@ enum class NodeKind : std::uint8_t {
     kOutside,   // a link that leads out of the drive
 };
 
-struct HostNode {
+struct DiskNode {
     std::string name; // the name as the host spells it (as given when missing)
     NodeKind kind = NodeKind::kMissing;
     std::filesystem::path target; // where the name leads, links followed
@@ -36,13 +36,13 @@ class PathLookup {
   public:
     virtual ~PathLookup() = default;
     // The host folder of drive `letter` ('A' to 'Z'), if that drive exists.
-    virtual std::optional<std::filesystem::path> DriveRoot(char letter) const = 0;
-    virtual char CurrentDrive() const = 0;
+    virtual std::optional<std::filesystem::path> drive_root(char letter) const = 0;
+    virtual char current_drive() const = 0;
     // Drive `letter`'s current directory as a DOS path from its root ("\DIR").
-    virtual std::string CurrentDirectory(char letter) const = 0;
+    virtual std::string current_directory(char letter) const = 0;
     // The entry of host folder `dir` (inside drive folder `root`) whose name
     // matches `name` without regard to case.
-    virtual HostNode Find(const std::filesystem::path &root, const std::filesystem::path &dir,
+    virtual DiskNode find(const std::filesystem::path &root, const std::filesystem::path &dir,
                           std::string_view name) const = 0;
 };
 
@@ -80,10 +80,10 @@ std::uint16_t ResolveDosPath(std::string_view path, const PathLookup &lookup, Re
 class MachineLookup final : public PathLookup {
   public:
     MachineLookup(); // takes in what changed in the folders since the last lookup
-    std::optional<std::filesystem::path> DriveRoot(char letter) const override;
-    char CurrentDrive() const override;
-    std::string CurrentDirectory(char letter) const override;
-    HostNode Find(const std::filesystem::path &root, const std::filesystem::path &dir,
+    std::optional<std::filesystem::path> drive_root(char letter) const override;
+    char current_drive() const override;
+    std::string current_directory(char letter) const override;
+    DiskNode find(const std::filesystem::path &root, const std::filesystem::path &dir,
                   std::string_view name) const override;
 };
 

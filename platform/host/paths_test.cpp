@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/hostfs.h"
+#include "platform/dos/disk.h"
 #include "platform/host/registry/tree.h"
 #include "tests/unit/machine_fixture.h"
 
@@ -20,25 +20,25 @@ namespace fs = std::filesystem;
 // Drives C: (current directory \WORK\SUB) and D: (its root), nothing on disk.
 class FakeLookup final : public host::PathLookup {
   public:
-    std::optional<fs::path> DriveRoot(char letter) const override {
+    std::optional<fs::path> drive_root(char letter) const override {
         if (letter == 'C' || letter == 'D')
             return fs::path("/drive") / std::string(1, letter);
         return std::nullopt;
     }
-    char CurrentDrive() const override { return current_drive; }
-    std::string CurrentDirectory(char letter) const override {
+    char current_drive() const override { return drive; }
+    std::string current_directory(char letter) const override {
         auto it = dirs.find(letter);
         return it == dirs.end() ? "\\" : it->second;
     }
-    host::HostNode Find(const fs::path &, const fs::path &dir,
+    host::DiskNode find(const fs::path &, const fs::path &dir,
                         std::string_view name) const override {
-        host::HostNode node;
+        host::DiskNode node;
         node.name = std::string(name);
         node.kind = host::NodeKind::kDirectory; // every folder exists
         node.target = dir / node.name;
         return node;
     }
-    char current_drive = 'C';
+    char drive = 'C';
     std::map<char, std::string> dirs = {{'C', "\\WORK\\SUB"}};
 };
 
@@ -111,7 +111,7 @@ TEST(DosPathParse, BadCurrentDirectoryCountsAsTheRoot) {
     host::DosName name;
     ASSERT_EQ(host::ParseDosPath("X", lookup, name), 0);
     EXPECT_EQ(name.components, std::vector<std::string>{"X"});
-    lookup.current_drive = 'd';
+    lookup.drive = 'd';
     ASSERT_EQ(host::ParseDosPath("Y", lookup, name), 0);
     EXPECT_EQ(name.drive, 'D');
 }
@@ -227,7 +227,7 @@ TEST_F(DosPathHost, TheIndexSeesWhatChangesBehindTheMachinesBack) {
     ASSERT_EQ(resolve("C:\\DIR\\NEW.TXT"), 0);
     EXPECT_EQ(p.kind, K::kMissing);
     ASSERT_EQ(resolve("C:\\DIR\\SUB\\X"), 0);
-    ASSERT_GT(host::machine().folders.Folders(), 0u); // the folders are indexed now
+    ASSERT_GT(host::machine().folders.folders(), 0u); // the folders are indexed now
 
     std::ofstream(C("Dir/new.txt")) << "n";
     ASSERT_EQ(resolve("C:\\DIR\\NEW.TXT"), 0);

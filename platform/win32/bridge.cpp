@@ -107,16 +107,16 @@ Handle GlobalFreeBlock(Handle block) {
 Handle GlobalHandleOf(const void *p) {
     return From(GlobalHandle(p));
 }
-Handle FindRes(Handle instance, const char *name, const char *type) {
+Handle FindResourceEntry(Handle instance, const char *name, const char *type) {
     return From(FindResourceA(As<HMODULE>(instance), name, type));
 }
-Handle LoadRes(Handle instance, Handle resource) {
+Handle LoadResourceData(Handle instance, Handle resource) {
     return From(LoadResource(As<HMODULE>(instance), As<HRSRC>(resource)));
 }
-void *LockRes(Handle resource) {
+void *LockResourceData(Handle resource) {
     return LockResource(As<HGLOBAL>(resource));
 }
-std::uint32_t SizeofRes(Handle instance, Handle resource) {
+std::uint32_t ResourceSize(Handle instance, Handle resource) {
     return SizeofResource(As<HMODULE>(instance), As<HRSRC>(resource));
 }
 
@@ -147,10 +147,10 @@ std::intptr_t RunDialog(Handle instance, const char *templateName, Handle owner,
                                    reinterpret_cast<LPCDLGTEMPLATEA>(copy.data()), As<HWND>(owner),
                                    Thunk, reinterpret_cast<LPARAM>(&dc));
 }
-void EndDlg(Handle dialog, std::intptr_t result) {
+void EndDialogWith(Handle dialog, std::intptr_t result) {
     EndDialog(As<HWND>(dialog), result);
 }
-Handle DlgItem(Handle dialog, int id) {
+Handle DialogItem(Handle dialog, int id) {
     return From(GetDlgItem(As<HWND>(dialog), id));
 }
 void SetItemText(Handle dialog, int id, const char *text) {
@@ -223,7 +223,7 @@ int Draw(Handle dc, const char *text, int count, Rect &rect, std::uint32_t forma
     rect = Rect{r.left, r.top, r.right, r.bottom};
     return height;
 }
-std::uint32_t BkColor(Handle dc, std::uint32_t color) {
+std::uint32_t BackgroundColor(Handle dc, std::uint32_t color) {
     return SetBkColor(As<HDC>(dc), color);
 }
 Handle StockObject(int object) {
@@ -331,7 +331,7 @@ template <typename Read> LONG ReadClasses(const char *subKey, Read read) {
 
 } // namespace
 
-std::int32_t RegCreate(Handle key, const char *subKey, Handle *result) {
+std::int32_t CreateKey(Handle key, const char *subKey, Handle *result) {
     HKEY opened = nullptr;
     LONG status =
         key == 1 ? WriteClasses([&](HKEY root) { return RegCreateKeyA(root, subKey, &opened); })
@@ -339,7 +339,7 @@ std::int32_t RegCreate(Handle key, const char *subKey, Handle *result) {
     *result = From(opened);
     return status;
 }
-std::int32_t RegOpen(Handle key, const char *subKey, Handle *result) {
+std::int32_t OpenKey(Handle key, const char *subKey, Handle *result) {
     HKEY opened = nullptr;
     LONG status =
         key == 1
@@ -348,14 +348,14 @@ std::int32_t RegOpen(Handle key, const char *subKey, Handle *result) {
     *result = From(opened);
     return status;
 }
-std::int32_t RegSet(Handle key, const char *subKey, std::uint32_t type, const char *data,
+std::int32_t SetKey(Handle key, const char *subKey, std::uint32_t type, const char *data,
                     std::uint32_t size) {
     if (key == 1)
         return WriteClasses(
             [&](HKEY root) { return RegSetValueA(root, subKey, type, data, size); });
     return RegSetValueA(Key(key), subKey, type, data, size);
 }
-std::int32_t RegQuery(Handle key, const char *subKey, char *value, std::int32_t *size) {
+std::int32_t QueryKey(Handle key, const char *subKey, char *value, std::int32_t *size) {
     auto query = [&](HKEY from) -> LONG {
         LONG n = *size;
         LONG status = RegQueryValueA(from, subKey, value, &n);
@@ -377,11 +377,11 @@ std::int32_t RegQuery(Handle key, const char *subKey, char *value, std::int32_t 
     };
     return key == 1 ? ReadClasses(subKey, query) : query(Key(key));
 }
-std::int32_t RegClose(Handle key) {
+std::int32_t CloseKey(Handle key) {
     return key == 1 ? ERROR_SUCCESS : RegCloseKey(Key(key));
 }
 // Win16 deletes the keys below too; RegDeleteKeyA refuses a key that has any.
-std::int32_t RegDelete(Handle key, const char *subKey) {
+std::int32_t DeleteKey(Handle key, const char *subKey) {
     if (!subKey || !*subKey)
         return ERROR_INVALID_PARAMETER;
     if (key == 1)

@@ -37,16 +37,16 @@ void *GlobalLockBlock(Handle block);
 bool GlobalUnlockBlock(Handle block);
 Handle GlobalFreeBlock(Handle block);
 Handle GlobalHandleOf(const void *p);
-Handle FindRes(Handle instance, const char *name, const char *type);
-Handle LoadRes(Handle instance, Handle resource);
-void *LockRes(Handle resource);
-std::uint32_t SizeofRes(Handle instance, Handle resource);
+Handle FindResourceEntry(Handle instance, const char *name, const char *type);
+Handle LoadResourceData(Handle instance, Handle resource);
+void *LockResourceData(Handle resource);
+std::uint32_t ResourceSize(Handle instance, Handle resource);
 
 // USER
 std::intptr_t RunDialog(Handle instance, const char *templateName, Handle owner,
                         DialogCallback callback, void *context);
-void EndDlg(Handle dialog, std::intptr_t result);
-Handle DlgItem(Handle dialog, int id);
+void EndDialogWith(Handle dialog, std::intptr_t result);
+Handle DialogItem(Handle dialog, int id);
 void SetItemText(Handle dialog, int id, const char *text);
 std::uint32_t GetItemText(Handle dialog, int id, char *text, int size);
 void SetText(Handle window, const char *text);
@@ -73,19 +73,19 @@ int ReleaseWindowDc(Handle window, Handle dc);
 int Fill(Handle dc, const Rect &rect, Handle brush);
 void Invert(Handle dc, const Rect &rect);
 int Draw(Handle dc, const char *text, int count, Rect &rect, std::uint32_t format);
-std::uint32_t BkColor(Handle dc, std::uint32_t color);
+std::uint32_t BackgroundColor(Handle dc, std::uint32_t color);
 Handle StockObject(int object);
 Handle NewFont(const Font &font);
 bool DeleteGdiObject(Handle object);
 
 // The registration database: 1 is the classes root.
-std::int32_t RegCreate(Handle key, const char *subKey, Handle *result);
-std::int32_t RegOpen(Handle key, const char *subKey, Handle *result);
-std::int32_t RegSet(Handle key, const char *subKey, std::uint32_t type, const char *data,
+std::int32_t CreateKey(Handle key, const char *subKey, Handle *result);
+std::int32_t OpenKey(Handle key, const char *subKey, Handle *result);
+std::int32_t SetKey(Handle key, const char *subKey, std::uint32_t type, const char *data,
                     std::uint32_t size);
-std::int32_t RegQuery(Handle key, const char *subKey, char *value, std::int32_t *size);
-std::int32_t RegClose(Handle key);
-std::int32_t RegDelete(Handle key, const char *subKey);
+std::int32_t QueryKey(Handle key, const char *subKey, char *value, std::int32_t *size);
+std::int32_t CloseKey(Handle key);
+std::int32_t DeleteKey(Handle key, const char *subKey);
 
 // The installer's entry, called by the real WinMain.
 int RunInstaller(Handle instance, const char *commandLine, int show);

@@ -218,19 +218,19 @@ HGLOBAL GlobalHandle(LPCVOID p) {
 }
 
 HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type) {
-    return Wrap(w32::FindRes(Real(instance), name, type));
+    return Wrap(w32::FindResourceEntry(Real(instance), name, type));
 }
 HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource) {
-    return Wrap(w32::LoadRes(Real(instance), Real(resource)));
+    return Wrap(w32::LoadResourceData(Real(instance), Real(resource)));
 }
 LPVOID LockResource(HGLOBAL resource) {
-    return w32::LockRes(Real(resource));
+    return w32::LockResourceData(Real(resource));
 }
 BOOL FreeResource(HGLOBAL) {
     return FALSE;
 } // Win32 frees resources with the module
 DWORD SizeofResource(HINSTANCE instance, HRSRC resource) {
-    return w32::SizeofRes(Real(instance), Real(resource));
+    return w32::ResourceSize(Real(instance), Real(resource));
 }
 
 void hmemcpy(LPVOID dest, LPCVOID src, LONG count) {
@@ -258,10 +258,10 @@ std::int16_t DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGP
                                                     reinterpret_cast<void *>(dialogProc)));
 }
 void EndDialog(HWND dialog, std::int16_t result) {
-    w32::EndDlg(Real(dialog), result);
+    w32::EndDialogWith(Real(dialog), result);
 }
 HWND GetDlgItem(HWND dialog, std::int16_t id) {
-    return Wrap(w32::DlgItem(Real(dialog), id));
+    return Wrap(w32::DialogItem(Real(dialog), id));
 }
 void SetDlgItemText(HWND dialog, std::int16_t id, LPCSTR text) {
     w32::SetItemText(Real(dialog), id, text);
@@ -349,7 +349,7 @@ std::int16_t DrawText(HDC dc, LPCSTR text, std::int16_t count, LPRECT rect, UINT
     return static_cast<std::int16_t>(w32::Draw(Real(dc), text, count, r, format));
 }
 COLORREF SetBkColor(HDC dc, COLORREF color) {
-    return w32::BkColor(Real(dc), color);
+    return w32::BackgroundColor(Real(dc), color);
 }
 HGDIOBJ GetStockObject(std::int16_t object) {
     return Wrap(w32::StockObject(object));
@@ -396,27 +396,27 @@ static w32::Handle RealKey(HKEY key) {
 
 LONG RegCreateKey(HKEY key, LPCSTR subKey, HKEY *result) {
     w32::Handle opened = 0;
-    LONG status = w32::RegCreate(RealKey(key), subKey, &opened);
+    LONG status = w32::CreateKey(RealKey(key), subKey, &opened);
     *result = status == ERROR_SUCCESS ? WrapKey(opened) : 0;
     return status;
 }
 LONG RegOpenKey(HKEY key, LPCSTR subKey, HKEY *result) {
     w32::Handle opened = 0;
-    LONG status = w32::RegOpen(RealKey(key), subKey, &opened);
+    LONG status = w32::OpenKey(RealKey(key), subKey, &opened);
     *result = status == ERROR_SUCCESS ? WrapKey(opened) : 0;
     return status;
 }
 LONG RegSetValue(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD size) {
-    return w32::RegSet(RealKey(key), subKey, type, data, size);
+    return w32::SetKey(RealKey(key), subKey, type, data, size);
 }
 LONG RegQueryValue(HKEY key, LPCSTR subKey, LPSTR value, LONG *size) {
-    return w32::RegQuery(RealKey(key), subKey, value, size);
+    return w32::QueryKey(RealKey(key), subKey, value, size);
 }
 LONG RegDeleteKey(HKEY key, LPCSTR subKey) {
-    return w32::RegDelete(RealKey(key), subKey);
+    return w32::DeleteKey(RealKey(key), subKey);
 }
 LONG RegCloseKey(HKEY key) {
-    LONG status = w32::RegClose(RealKey(key));
+    LONG status = w32::CloseKey(RealKey(key));
     if (status == ERROR_SUCCESS && key != 1)
         Handles().forget(static_cast<WORD>(key - kKeyBase));
     return status;

@@ -150,7 +150,7 @@ class FaultMatrixTest : public WizardTest, public ::testing::WithParamInterface<
                 << "block " << handle << (block.resource ? " (a resource)" : "") << " of "
                 << block.size << " bytes left";
         }
-        EXPECT_EQ(m.dos.OpenFiles(), 0u);
+        EXPECT_EQ(m.dos.open_files(), 0u);
         EXPECT_EQ(m.registry.open_handles(), 0u);
         EXPECT_EQ(m.dde.instance_count(), 0u);
         EXPECT_EQ(m.dde.conversation_count(), 0u);

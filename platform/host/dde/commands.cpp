@@ -36,11 +36,11 @@ class Parser {
         return true;
     }
     void skip_blanks() {
-        while (!done() && IsBlank(text_[pos_]))
+        while (!done() && is_blank(text_[pos_]))
             ++pos_;
     }
-    static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-    static bool IsSpecial(char c) {
+    static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    static bool is_special(char c) {
         return c == '"' || c == '(' || c == ')' || c == ',' || c == '[' || c == ']';
     }
 
@@ -87,9 +87,9 @@ class Parser {
             pos_ = close + 1;
             skip_blanks();
         } else {
-            while (!done() && !IsSpecial(peek()))
+            while (!done() && !is_special(peek()))
                 arg += text_[pos_++];
-            while (!arg.empty() && IsBlank(arg.back()))
+            while (!arg.empty() && is_blank(arg.back()))
                 arg.pop_back();
         }
         if (peek() != ',' && peek() != ')')

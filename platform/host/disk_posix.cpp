@@ -1,4 +1,4 @@
-// hostfs_posix.cpp -- the DOS services' files on POSIX: DOS paths resolve
+// disk_posix.cpp -- the DOS services' files on POSIX: DOS paths resolve
 // inside the drive folders of the prefix (paths.h); DOS attributes other
 // than read-only and directory are not kept.
 #include <cerrno>
@@ -8,8 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/dos/disk.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/hostfs.h"
 #include "platform/host/machine.h"
 #include "platform/host/paths.h"
 
@@ -67,18 +67,18 @@ constexpr std::size_t kGather = 64 * 1024;
 // that fills it comes back short, as DOS reports a full disk.
 constexpr std::uint64_t kRoomMargin = 4 * 1024 * 1024;
 
-class PosixFile final : public HostFile {
+class PosixFile final : public DiskFile {
   public:
     explicit PosixFile(int fd) : fd_(fd) {}
     ~PosixFile() override {
-        Flush();
+        flush();
         ::close(fd_);
     }
     PosixFile(const PosixFile &) = delete;
     PosixFile &operator=(const PosixFile &) = delete;
 
-    IoResult Read(std::span<std::byte> buffer) override {
-        if (std::uint16_t error = Flush(); error != 0)
+    IoResult read(std::span<std::byte> buffer) override {
+        if (std::uint16_t error = flush(); error != 0)
             return {error, 0};
         std::size_t done = 0;
         while (done < buffer.size()) {
@@ -94,22 +94,22 @@ class PosixFile final : public HostFile {
         return {0, static_cast<std::uint32_t>(done)};
     }
 
-    IoResult Write(std::span<const std::byte> data) override {
+    IoResult write(std::span<const std::byte> data) override {
         if (lost_) // gathered bytes the system refused after all: the disk is full
             return {0, 0};
         if (gathering_ && gathered_.empty())
-            gathering_ = HasRoom();
+            gathering_ = has_room();
         if (!gathering_)
-            return WriteThrough(data);
+            return write_through(data);
         gathered_.insert(gathered_.end(), data.begin(), data.end());
         if (gathered_.size() >= kGather)
-            Flush();
+            flush();
         return {0, static_cast<std::uint32_t>(data.size())};
     }
 
-    std::uint16_t Flush() override {
+    std::uint16_t flush() override {
         if (!gathered_.empty()) {
-            IoResult io = WriteThrough(gathered_);
+            IoResult io = write_through(gathered_);
             if (io.error != 0 || io.count != gathered_.size())
                 lost_ = true; // told at the next write, as a full disk, and at the close
             gathered_.clear();
@@ -117,8 +117,8 @@ class PosixFile final : public HostFile {
         return lost_ ? kAccessDenied : 0;
     }
 
-    std::uint16_t Seek(std::int64_t offset, SeekFrom from, std::int64_t &position) override {
-        if (std::uint16_t error = Flush(); error != 0)
+    std::uint16_t seek(std::int64_t offset, SeekFrom from, std::int64_t &position) override {
+        if (std::uint16_t error = flush(); error != 0)
             return error;
         std::int64_t base = 0;
         if (from == SeekFrom::kCurrent) {
@@ -144,8 +144,8 @@ class PosixFile final : public HostFile {
         return 0;
     }
 
-    std::uint16_t Truncate() override {
-        if (std::uint16_t error = Flush(); error != 0)
+    std::uint16_t truncate() override {
+        if (std::uint16_t error = flush(); error != 0)
             return error;
         off_t here = ::lseek(fd_, 0, SEEK_CUR);
         if (here < 0 || ::ftruncate(fd_, here) != 0)
@@ -154,7 +154,7 @@ class PosixFile final : public HostFile {
     }
 
   private:
-    IoResult WriteThrough(std::span<const std::byte> data) {
+    IoResult write_through(std::span<const std::byte> data) {
         std::size_t done = 0;
         while (done < data.size()) {
             ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
@@ -171,7 +171,7 @@ class PosixFile final : public HostFile {
 
     // Room on the file system for a whole gathering and the margin, as an
     // unprivileged writer may use it.
-    bool HasRoom() const {
+    bool has_room() const {
         struct statvfs vfs {};
         if (::fstatvfs(fd_, &vfs) != 0)
             return false;
@@ -187,7 +187,7 @@ class PosixFile final : public HostFile {
 
 } // namespace
 
-std::uint16_t HostMakeDir(std::string_view path) {
+std::uint16_t DiskMakeDir(std::string_view path) {
     ResolvedPath p;
     if (std::uint16_t error = Resolve(path, p); error != 0)
         return error;
@@ -195,11 +195,11 @@ std::uint16_t HostMakeDir(std::string_view path) {
         return kAccessDenied; // exists already (or is the root)
     if (::mkdir(p.host().c_str(), 0777) != 0)
         return FromErrno(errno);
-    host::machine().folders.Added(p.parent.native(), p.name);
+    host::machine().folders.added(p.parent.native(), p.name);
     return 0;
 }
 
-std::uint16_t HostDelete(std::string_view path) {
+std::uint16_t DiskDelete(std::string_view path) {
     ResolvedPath p;
     if (std::uint16_t error = Resolve(path, p); error != 0)
         return error;
@@ -215,11 +215,11 @@ std::uint16_t HostDelete(std::string_view path) {
     // The name itself goes (a link, not the file it leads to).
     if (::unlink(p.host().c_str()) != 0)
         return FromErrno(errno);
-    host::machine().folders.Removed(p.parent.native(), p.name);
+    host::machine().folders.removed(p.parent.native(), p.name);
     return 0;
 }
 
-std::uint16_t HostGetAttributes(std::string_view path, std::uint16_t &attributes) {
+std::uint16_t DiskGetAttributes(std::string_view path, std::uint16_t &attributes) {
     ResolvedPath p;
     if (std::uint16_t error = Resolve(path, p); error != 0)
         return error;
@@ -241,7 +241,7 @@ std::uint16_t HostGetAttributes(std::string_view path, std::uint16_t &attributes
     }
 }
 
-std::uint16_t HostSetAttributes(std::string_view path, std::uint16_t attributes) {
+std::uint16_t DiskSetAttributes(std::string_view path, std::uint16_t attributes) {
     ResolvedPath p;
     if (std::uint16_t error = Resolve(path, p); error != 0)
         return error;
@@ -268,7 +268,7 @@ std::uint16_t HostSetAttributes(std::string_view path, std::uint16_t attributes)
     }
 }
 
-std::uint16_t HostOpen(std::string_view path, const OpenRequest &request, Opened &opened) {
+std::uint16_t DiskOpen(std::string_view path, const OpenRequest &request, Opened &opened) {
     ResolvedPath p;
     if (std::uint16_t error = Resolve(path, p); error != 0)
         return error;
@@ -302,7 +302,7 @@ std::uint16_t HostOpen(std::string_view path, const OpenRequest &request, Opened
         mode_t mode = (request.attributes & kAttrReadOnly) ? 0444 : 0666;
         fd = ::open(p.host().c_str(), flags, mode);
         if (fd >= 0)
-            host::machine().folders.Added(p.parent.native(), p.name);
+            host::machine().folders.added(p.parent.native(), p.name);
         opened.action_taken = kCreated;
         break;
     }
@@ -315,11 +315,11 @@ std::uint16_t HostOpen(std::string_view path, const OpenRequest &request, Opened
     return 0;
 }
 
-std::uint16_t HostVolumeInfo(std::string_view root, VolumeInfo &info) {
+std::uint16_t DiskVolumeInfo(std::string_view root, VolumeInfo &info) {
     // Only a root names a volume: "C:\".
     if (root.size() != 3 || root[1] != ':' || (root[2] != '\\' && root[2] != '/'))
         return kPathNotFound;
-    if (!host::MachineLookup{}.DriveRoot(root[0]))
+    if (!host::MachineLookup{}.drive_root(root[0]))
         return kInvalidDrive;
     info.file_system = "FAT";
     info.flags = 0x4006; // case kept, Unicode names, long-file-name functions
@@ -328,18 +328,18 @@ std::uint16_t HostVolumeInfo(std::string_view root, VolumeInfo &info) {
     return 0;
 }
 
-char HostCurrentDrive() {
-    return host::MachineLookup{}.CurrentDrive();
+char DiskCurrentDrive() {
+    return host::MachineLookup{}.current_drive();
 }
 
-std::uint16_t HostCurrentDirectory(char drive, std::string &directory) {
+std::uint16_t DiskCurrentDirectory(char drive, std::string &directory) {
     host::MachineLookup lookup;
-    if (!lookup.DriveRoot(drive))
+    if (!lookup.drive_root(drive))
         return kInvalidDrive;
     // Tidied like any path; one that cannot be taken apart counts as the root.
     host::DosName name;
     directory.clear();
-    std::string full = std::string(1, drive) + ":\\" + lookup.CurrentDirectory(drive);
+    std::string full = std::string(1, drive) + ":\\" + lookup.current_directory(drive);
     if (host::ParseDosPath(full, lookup, name) != 0)
         return 0;
     for (std::size_t i = 0; i < name.components.size(); ++i)

@@ -1,7 +1,8 @@
-// hostfs.h -- what the DOS services need from the host's file system.
+// disk.h -- what the DOS services need of the disk: the file system their
+// drives are on, under either platform.
 //
-// Two sides implement it: platform/host/hostfs_posix.cpp (the drive folders
-// of the emulated machine's prefix) and platform/win32/hostfs_win32.cpp
+// Two sides implement it: platform/host/disk_posix.cpp (the drive folders
+// of the emulated machine's prefix) and platform/win32/disk_win32.cpp
 // (real Windows paths). Paths are DOS paths exactly as the caller of
 // interrupt 21h gave them; every function returns 0 or a DOS error code.
 // This header depends on the standard library only, so the Win32 side can
@@ -44,20 +45,20 @@ struct IoResult {
     std::uint32_t count = 0; // bytes moved; a full disk gives a short count, not an error
 };
 
-// One open host file. Closing is destruction.
-class HostFile {
+// One open file of the disk. Closing is destruction.
+class DiskFile {
   public:
-    virtual ~HostFile() = default;
-    virtual IoResult Read(std::span<std::byte> buffer) = 0;
-    virtual IoResult Write(std::span<const std::byte> data) = 0;
+    virtual ~DiskFile() = default;
+    virtual IoResult read(std::span<std::byte> buffer) = 0;
+    virtual IoResult write(std::span<const std::byte> data) = 0;
     // Moves the file position; `position` receives the new one.
-    virtual std::uint16_t Seek(std::int64_t offset, SeekFrom from, std::int64_t &position) = 0;
+    virtual std::uint16_t seek(std::int64_t offset, SeekFrom from, std::int64_t &position) = 0;
     // Cuts the file at the current position (DOS: a write of 0 bytes).
-    virtual std::uint16_t Truncate() = 0;
+    virtual std::uint16_t truncate() = 0;
     // Hands every byte accepted by Write to the system. A side that gathers
     // writes does so only while the disk has room for what it holds, so a
     // full disk still gives a short count at the write that meets it.
-    virtual std::uint16_t Flush() { return 0; }
+    virtual std::uint16_t flush() { return 0; }
 };
 
 // Extended open or create (716Ch / 6C00h).
@@ -74,7 +75,7 @@ inline constexpr std::uint16_t kCreated = 2;
 inline constexpr std::uint16_t kReplaced = 3;
 
 struct Opened {
-    std::unique_ptr<HostFile> file;
+    std::unique_ptr<DiskFile> file;
     std::uint16_t action_taken = 0;
 };
 
@@ -85,16 +86,16 @@ struct VolumeInfo {
     std::uint16_t max_path = 0;
 };
 
-std::uint16_t HostMakeDir(std::string_view path);
-std::uint16_t HostDelete(std::string_view path);
-std::uint16_t HostGetAttributes(std::string_view path, std::uint16_t &attributes);
-std::uint16_t HostSetAttributes(std::string_view path, std::uint16_t attributes);
-std::uint16_t HostOpen(std::string_view path, const OpenRequest &request, Opened &opened);
-std::uint16_t HostVolumeInfo(std::string_view root, VolumeInfo &info);
+std::uint16_t DiskMakeDir(std::string_view path);
+std::uint16_t DiskDelete(std::string_view path);
+std::uint16_t DiskGetAttributes(std::string_view path, std::uint16_t &attributes);
+std::uint16_t DiskSetAttributes(std::string_view path, std::uint16_t attributes);
+std::uint16_t DiskOpen(std::string_view path, const OpenRequest &request, Opened &opened);
+std::uint16_t DiskVolumeInfo(std::string_view root, VolumeInfo &info);
 // The current drive, 'A' to 'Z'.
-char HostCurrentDrive();
+char DiskCurrentDrive();
 // The current directory of `drive` ('A' to 'Z'): no drive, no leading
 // backslash, "" for the root; kInvalidDrive when the drive does not exist.
-std::uint16_t HostCurrentDirectory(char drive, std::string &directory);
+std::uint16_t DiskCurrentDirectory(char drive, std::string &directory);
 
 } // namespace dos

@@ -1,4 +1,4 @@
-// hostfs_win32.cpp -- the DOS services' files on real Windows: DOS paths go
+// disk_win32.cpp -- the DOS services' files on real Windows: DOS paths go
 // straight to the Win32 file API, which understands them. Every Win32 call
 // of the DOS services is in this file.
 #include <windows.h>
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos/disk.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/hostfs.h"
 
 namespace dos {
 
@@ -50,18 +50,18 @@ std::string Text(std::string_view path) {
 constexpr std::size_t kGather = 64 * 1024;
 constexpr ULONGLONG kRoomMargin = 4 * 1024 * 1024;
 
-class Win32File final : public HostFile {
+class Win32File final : public DiskFile {
   public:
     Win32File(HANDLE file, std::string root) : file_(file), root_(std::move(root)) {}
     ~Win32File() override {
-        Flush();
+        flush();
         CloseHandle(file_);
     }
     Win32File(const Win32File &) = delete;
     Win32File &operator=(const Win32File &) = delete;
 
-    IoResult Read(std::span<std::byte> buffer) override {
-        if (std::uint16_t error = Flush(); error != 0)
+    IoResult read(std::span<std::byte> buffer) override {
+        if (std::uint16_t error = flush(); error != 0)
             return {error, 0};
         DWORD done = 0;
         if (!ReadFile(file_, buffer.data(), static_cast<DWORD>(buffer.size()), &done, nullptr))
@@ -69,22 +69,22 @@ class Win32File final : public HostFile {
         return {0, done};
     }
 
-    IoResult Write(std::span<const std::byte> data) override {
+    IoResult write(std::span<const std::byte> data) override {
         if (lost_) // gathered bytes Windows refused after all: the disk is full
             return {0, 0};
         if (gathering_ && gathered_.empty())
-            gathering_ = HasRoom();
+            gathering_ = has_room();
         if (!gathering_)
-            return WriteThrough(data);
+            return write_through(data);
         gathered_.insert(gathered_.end(), data.begin(), data.end());
         if (gathered_.size() >= kGather)
-            Flush();
+            flush();
         return {0, static_cast<std::uint32_t>(data.size())};
     }
 
-    std::uint16_t Flush() override {
+    std::uint16_t flush() override {
         if (!gathered_.empty()) {
-            IoResult io = WriteThrough(gathered_);
+            IoResult io = write_through(gathered_);
             if (io.error != 0 || io.count != gathered_.size())
                 lost_ = true; // told at the next write, as a full disk, and at the close
             gathered_.clear();
@@ -92,8 +92,8 @@ class Win32File final : public HostFile {
         return lost_ ? kAccessDenied : 0;
     }
 
-    std::uint16_t Seek(std::int64_t offset, SeekFrom from, std::int64_t &position) override {
-        if (std::uint16_t error = Flush(); error != 0)
+    std::uint16_t seek(std::int64_t offset, SeekFrom from, std::int64_t &position) override {
+        if (std::uint16_t error = flush(); error != 0)
             return error;
         LARGE_INTEGER base{}, now{};
         // DOS positions are unsigned 32-bit: check the target before moving.
@@ -113,14 +113,14 @@ class Win32File final : public HostFile {
         return 0;
     }
 
-    std::uint16_t Truncate() override {
-        if (std::uint16_t error = Flush(); error != 0)
+    std::uint16_t truncate() override {
+        if (std::uint16_t error = flush(); error != 0)
             return error;
         return SetEndOfFile(file_) ? 0 : LastError();
     }
 
   private:
-    IoResult WriteThrough(std::span<const std::byte> data) {
+    IoResult write_through(std::span<const std::byte> data) {
         DWORD done = 0;
         if (!WriteFile(file_, data.data(), static_cast<DWORD>(data.size()), &done, nullptr)) {
             DWORD error = GetLastError();
@@ -132,7 +132,7 @@ class Win32File final : public HostFile {
     }
 
     // Room on the volume for a whole gathering and the margin, for this user.
-    bool HasRoom() const {
+    bool has_room() const {
         ULARGE_INTEGER available{};
         if (root_.empty() || !GetDiskFreeSpaceExA(root_.c_str(), &available, nullptr, nullptr))
             return false;
@@ -180,15 +180,15 @@ bool DriveExists(char drive) {
 
 } // namespace
 
-std::uint16_t HostMakeDir(std::string_view path) {
+std::uint16_t DiskMakeDir(std::string_view path) {
     return CreateDirectoryA(Text(path).c_str(), nullptr) ? 0 : LastError();
 }
 
-std::uint16_t HostDelete(std::string_view path) {
+std::uint16_t DiskDelete(std::string_view path) {
     return DeleteFileA(Text(path).c_str()) ? 0 : LastError();
 }
 
-std::uint16_t HostGetAttributes(std::string_view path, std::uint16_t &attributes) {
+std::uint16_t DiskGetAttributes(std::string_view path, std::uint16_t &attributes) {
     DWORD found = GetFileAttributesA(Text(path).c_str());
     if (found == INVALID_FILE_ATTRIBUTES)
         return LastError();
@@ -197,7 +197,7 @@ std::uint16_t HostGetAttributes(std::string_view path, std::uint16_t &attributes
     return 0;
 }
 
-std::uint16_t HostSetAttributes(std::string_view path, std::uint16_t attributes) {
+std::uint16_t DiskSetAttributes(std::string_view path, std::uint16_t attributes) {
     constexpr std::uint16_t kSettable = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
     if (attributes & kAttrVolume)
         return kAccessDenied;
@@ -206,7 +206,7 @@ std::uint16_t HostSetAttributes(std::string_view path, std::uint16_t attributes)
                                                                                      : LastError();
 }
 
-std::uint16_t HostOpen(std::string_view path, const OpenRequest &request, Opened &opened) {
+std::uint16_t DiskOpen(std::string_view path, const OpenRequest &request, Opened &opened) {
     std::string name = Text(path);
     std::uint16_t access = request.mode & 0x07;
     std::uint16_t if_exists = request.action & 0x0F, if_missing = (request.action >> 4) & 0x0F;
@@ -262,7 +262,7 @@ std::uint16_t HostOpen(std::string_view path, const OpenRequest &request, Opened
     return 0;
 }
 
-std::uint16_t HostVolumeInfo(std::string_view root, VolumeInfo &info) {
+std::uint16_t DiskVolumeInfo(std::string_view root, VolumeInfo &info) {
     if (root.size() != 3 || root[1] != ':' || (root[2] != '\\' && root[2] != '/'))
         return kPathNotFound;
     char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(root[0])));
@@ -283,7 +283,7 @@ std::uint16_t HostVolumeInfo(std::string_view root, VolumeInfo &info) {
     return 0;
 }
 
-char HostCurrentDrive() {
+char DiskCurrentDrive() {
     char directory[MAX_PATH + 1] = {};
     DWORD n = GetCurrentDirectoryA(sizeof directory, directory);
     if (n >= 2 && n < sizeof directory && directory[1] == ':')
@@ -291,7 +291,7 @@ char HostCurrentDrive() {
     return 'C';
 }
 
-std::uint16_t HostCurrentDirectory(char drive, std::string &directory) {
+std::uint16_t DiskCurrentDirectory(char drive, std::string &directory) {
     drive = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
     if (drive < 'A' || drive > 'Z' || !DriveExists(drive))
         return kInvalidDrive;
