@@ -1,6 +1,6 @@
 // res_image.h -- the Win32 .res image windres writes (every resource behind
 // a header of its own) and the trailer that carries such an image appended
-// to a host executable. Plain C++: read by the emulated Windows, written by
+// to a Linux executable. Plain C++: read by the emulated Windows, written by
 // vlrkpack and the tests.
 #pragma once
 

@@ -207,7 +207,7 @@ void CheckExpand(const std::string &path, const host::DosName &name, bool parsed
                   (parsed ? Show(Render(name)) : std::string("fails")));
 }
 
-// A new host name under the drives, by the rules of DOS names.
+// A new Linux name under the drives, by the rules of DOS names.
 void CheckCreatedNames(const fuzz::Tree &before, const fuzz::Tree &after) {
     for (const auto &[path, node] : after) {
         if (before.contains(path))

@@ -193,7 +193,7 @@ std::uint16_t DiskMakeDir(std::string_view path) {
         return error;
     if (p.kind != NodeKind::kMissing)
         return kAccessDenied; // exists already (or is the root)
-    if (::mkdir(p.host().c_str(), 0777) != 0)
+    if (::mkdir(p.linux_path().c_str(), 0777) != 0)
         return FromErrno(errno);
     host::machine().folders.added(p.parent.native(), p.name);
     return 0;
@@ -213,7 +213,7 @@ std::uint16_t DiskDelete(std::string_view path) {
     if (read_only)
         return kAccessDenied;
     // The name itself goes (a link, not the file it leads to).
-    if (::unlink(p.host().c_str()) != 0)
+    if (::unlink(p.linux_path().c_str()) != 0)
         return FromErrno(errno);
     host::machine().folders.removed(p.parent.native(), p.name);
     return 0;
@@ -300,7 +300,7 @@ std::uint16_t DiskOpen(std::string_view path, const OpenRequest &request, Opened
             return kFileNotFound;
         flags |= O_CREAT | O_EXCL | (access == 0 ? O_RDWR : access == 1 ? O_WRONLY : O_RDWR);
         mode_t mode = (request.attributes & kAttrReadOnly) ? 0444 : 0666;
-        fd = ::open(p.host().c_str(), flags, mode);
+        fd = ::open(p.linux_path().c_str(), flags, mode);
         if (fd >= 0)
             host::machine().folders.added(p.parent.native(), p.name);
         opened.action_taken = kCreated;

@@ -1,4 +1,4 @@
-// folder_index.h -- case-blind lookups in host folders without reading the
+// folder_index.h -- case-blind lookups in Linux folders without reading the
 // folder for each one.
 //
 // A folder that the resolver looks into is read once and indexed by its
@@ -31,7 +31,7 @@ class FolderIndex {
     void refresh();
 
     enum class Match : std::uint8_t { kUnindexed, kMissing, kFound };
-    // The entry of host folder `dir` that matches `name` without regard to
+    // The entry of Linux folder `dir` that matches `name` without regard to
     // case: the name as given when it exists, else the lowest of the matches.
     Match find(const std::string &dir, std::string_view name, std::string &found);
 

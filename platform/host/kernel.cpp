@@ -22,9 +22,9 @@ std::uint16_t Kernel::new_handle() {
     }
 }
 
-// DOS files carry no execute permission: a host program that the installer
+// DOS files carry no execute permission: a Linux program that the installer
 // wrote is made executable when Windows is asked to start it. Only files that
-// are host programs (ELF, or a script with "#!") qualify.
+// are Linux programs (ELF, or a script with "#!") qualify.
 bool MakeStartable(const std::filesystem::path &file) {
     if (access(file.c_str(), X_OK) == 0)
         return true;

@@ -30,7 +30,7 @@ struct Kernel {
     std::uint16_t new_handle(); // a free 16-bit handle, never 0
 };
 
-// Lets a host program written into a drive folder be started (WinExec).
+// Lets a Linux program written into a drive folder be started (WinExec).
 bool MakeStartable(const std::filesystem::path &file);
 
 } // namespace host

@@ -43,7 +43,7 @@ struct Personality {
 struct Machine {
     std::filesystem::path prefix;
     Personality personality;
-    // The installer's host path and its DOS path. Inside a drive_X folder of
+    // The installer's Linux path and its DOS path. Inside a drive_X folder of
     // the prefix it is on that drive; elsewhere its folder is a drive of its
     // own, `module_drive`: the last letter from Z: down that no drive folder
     // takes (0, and no DOS path, when all 26 do).
@@ -68,7 +68,7 @@ Machine &machine();
 
 struct MachineConfig {
     std::filesystem::path prefix;      // empty: WIN16_PREFIX, else ~/.vlrk16
-    std::filesystem::path module_path; // the installer's host path; empty: /proc/self/exe
+    std::filesystem::path module_path; // the installer's Linux path; empty: /proc/self/exe
     bool load_environment = true;      // WIN16_SCRIPT / WIN16_TRANSCRIPT
     bool log_dos_calls = false;        // keep the DOS call log (for tests that read it)
 };
@@ -79,7 +79,7 @@ void ResetMachine(const MachineConfig &config);
 // Flushes what must outlive the process (the registry compaction).
 void ShutdownMachine();
 
-// Host folder of drive `letter` (upper case), if that drive exists.
+// Linux folder of drive `letter` (upper case), if that drive exists.
 std::optional<std::filesystem::path> DriveRoot(char letter);
 
 } // namespace host

@@ -35,12 +35,12 @@ struct DiskNode {
 class PathLookup {
   public:
     virtual ~PathLookup() = default;
-    // The host folder of drive `letter` ('A' to 'Z'), if that drive exists.
+    // The Linux folder of drive `letter` ('A' to 'Z'), if that drive exists.
     virtual std::optional<std::filesystem::path> drive_root(char letter) const = 0;
     virtual char current_drive() const = 0;
     // Drive `letter`'s current directory as a DOS path from its root ("\DIR").
     virtual std::string current_directory(char letter) const = 0;
-    // The entry of host folder `dir` (inside drive folder `root`) whose name
+    // The entry of Linux folder `dir` (inside drive folder `root`) whose name
     // matches `name` without regard to case.
     virtual DiskNode find(const std::filesystem::path &root, const std::filesystem::path &dir,
                           std::string_view name) const = 0;
@@ -61,14 +61,14 @@ std::uint16_t ParseDosPath(std::string_view path, const PathLookup &lookup, DosN
 struct ResolvedPath {
     char drive = 0;
     std::filesystem::path root;   // the drive folder
-    std::filesystem::path parent; // the host folder that holds the last name
+    std::filesystem::path parent; // the Linux folder that holds the last name
     std::string name;             // the last name; empty for the drive's root
     NodeKind kind = NodeKind::kMissing;
     std::filesystem::path target; // when it exists: where it leads
     std::string dos_path;         // "C:\DIR\NAME", as given but complete
 
-    // The host path of the name itself (a link, not where it leads).
-    std::filesystem::path host() const { return name.empty() ? parent : parent / name; }
+    // The Linux path of the name itself (a link, not where it leads).
+    std::filesystem::path linux_path() const { return name.empty() ? parent : parent / name; }
 };
 
 // Every folder on the way must exist (else kPathNotFound); the last name may

@@ -121,7 +121,7 @@ TEST(DosPathResolve, DriveWithoutFolderIsPathNotFound) {
     host::ResolvedPath p;
     EXPECT_EQ(host::ResolveDosPath("Q:\\X", lookup, p), 3);
     ASSERT_EQ(host::ResolveDosPath("d:\\x\\y", lookup, p), 0);
-    EXPECT_EQ(p.host(), fs::path("/drive/D/x/y"));
+    EXPECT_EQ(p.linux_path(), fs::path("/drive/D/x/y"));
     EXPECT_EQ(p.dos_path, "D:\\x\\y");
 }
 
@@ -186,7 +186,7 @@ TEST_F(DosPathHost, NamesMatchWithoutCaseAndLinksStayInTheirDrive) {
             continue;
         EXPECT_EQ(p.kind, c.kind);
         if (c.host != nullptr) {
-            EXPECT_EQ(p.host().lexically_relative(fs::canonical(C())),
+            EXPECT_EQ(p.linux_path().lexically_relative(fs::canonical(C())),
                       fs::path(c.host).lexically_normal());
         }
         if (c.kind == K::kFile || c.kind == K::kDirectory) { // where it leads stays in its drive

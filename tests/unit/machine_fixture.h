@@ -28,7 +28,7 @@ class MachineTest : public ::testing::Test {
         std::filesystem::remove_all(prefix_, ec);
     }
     // Builds the machine anew from the prefix (after writing win16.ini, say),
-    // with the installer's own file at `module` (a host path) when given.
+    // with the installer's own file at `module` (a Linux path) when given.
     void Boot(const std::filesystem::path &module = {}) {
         host::ResetMachine(host::MachineConfig{prefix_, module, false, log_dos_calls_});
         ResetAboveTheMachine();

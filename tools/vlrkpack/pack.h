@@ -24,7 +24,7 @@ struct Error : std::runtime_error {
 // One file of the product, as the archive will carry it.
 struct ProductFile {
     std::string name;             // NAME or NAME!SUBDIR
-    std::filesystem::path source; // the host file
+    std::filesystem::path source; // the file in the product folder
     std::uint64_t size = 0;
 };
 
@@ -69,7 +69,7 @@ InstallerKind KindOfInstaller(std::span<const std::byte> installer, const std::s
 // count and TotalSize match its entries.
 void CheckPayload(std::span<const std::byte> payload, const std::string &path);
 
-// The Linux installer `installer` (a host executable, with or without an appended
+// The Linux installer `installer` (an executable, with or without an appended
 // resource image) carrying `payload` (none: no payload entry). The resource
 // entries are those of `base_image` when given, else of the installer's own
 // appended image, less any payload entry.

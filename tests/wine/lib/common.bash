@@ -30,7 +30,7 @@ TEMPLATE="$VLRK_WINDOWS_BUILD/wine/template"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The template prefix: booted once, its display and fonts set, and its Z:
-# drive (the whole host file system) removed, so that nothing the installer
+# drive (the whole Linux file system) removed, so that nothing the installer
 # does can reach a file outside the prefix.
 make_template() {
   mkdir -p "$VLRK_WINDOWS_BUILD/wine"
@@ -99,7 +99,7 @@ DRIVE_C="$WINEPREFIX/drive_c"
 SETUP="$DRIVE_C/setup"
 
 # fresh_prefix: a new prefix from the template, the installer and the driver
-# in C:\setup. Every Wine program starts in the prefix, never in a host folder.
+# in C:\setup. Every Wine program starts in the prefix, never in a Linux folder.
 fresh_prefix() {
   cd "$WORK"
   wineserver -k >/dev/null 2>&1 || true
