@@ -1,9 +1,12 @@
 # vlrkpack, the sample product, the resources and the finished installer.
 # vlrkpack is the formats and the payload's archive format with zlib: no
 # emulated Windows, no terminal. Its tests link the same library.
-file(GLOB VLRKPACK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/vlrkpack/*.cpp)
-list(FILTER VLRKPACK_SOURCES EXCLUDE REGEX "(_test|/main)\\.cpp$")
-add_library(vlrkpack_lib STATIC ${VLRKPACK_SOURCES})
+add_library(vlrkpack_lib STATIC
+  ${CMAKE_SOURCE_DIR}/tools/vlrkpack/build.cpp
+  ${CMAKE_SOURCE_DIR}/tools/vlrkpack/cli.cpp
+  ${CMAKE_SOURCE_DIR}/tools/vlrkpack/embed.cpp
+  ${CMAKE_SOURCE_DIR}/tools/vlrkpack/list.cpp
+  ${CMAKE_SOURCE_DIR}/tools/vlrkpack/pe_image.cpp)
 target_link_libraries(vlrkpack_lib PUBLIC vlrk_formats ZLIB::ZLIB)
 add_executable(vlrkpack ${CMAKE_SOURCE_DIR}/tools/vlrkpack/main.cpp)
 target_link_libraries(vlrkpack PRIVATE vlrkpack_lib)

@@ -2,13 +2,16 @@
 # resources, the sample product's main program as a Windows program, the
 # sample's installer made from them by the host build's vlrkpack, and the
 # driver that plays the action scripts against the real windows under Wine.
-file(GLOB WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/win32/*.cpp)
-list(FILTER WIN32_SOURCES EXCLUDE REGEX "_(test|check)\\.cpp$")
 enable_language(RC)
 # The Win16 layer on real Windows, compiled once for the installer and for
 # win16-check. Objects, not an archive: the layer calls the WinMain of the
 # program it is linked into, which an archive would leave unresolved.
-add_library(win16_win32 OBJECT ${WIN32_SOURCES})
+add_library(win16_win32 OBJECT
+  ${CMAKE_SOURCE_DIR}/platform/win32/bridge.cpp
+  ${CMAKE_SOURCE_DIR}/platform/win32/dde_bridge.cpp
+  ${CMAKE_SOURCE_DIR}/platform/win32/dde_win32.cpp
+  ${CMAKE_SOURCE_DIR}/platform/win32/disk_win32.cpp
+  ${CMAKE_SOURCE_DIR}/platform/win32/win16_win32.cpp)
 target_include_directories(win16_win32 PUBLIC ${CMAKE_SOURCE_DIR})
 set(WINDOWS_STATIC -static -static-libgcc -static-libstdc++)
 
@@ -69,9 +72,11 @@ endif()
 
 # The driver of the Wine tests: a console program, so its diagnostics reach
 # the terminal that runs wine.
-file(GLOB DRIVER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/wine-driver/*.cpp)
-list(FILTER DRIVER_SOURCES EXCLUDE REGEX "_test\\.cpp$")
-add_executable(vlrk-driver ${DRIVER_SOURCES})
+add_executable(vlrk-driver
+  ${CMAKE_SOURCE_DIR}/tools/wine-driver/capture.cpp
+  ${CMAKE_SOURCE_DIR}/tools/wine-driver/live.cpp
+  ${CMAKE_SOURCE_DIR}/tools/wine-driver/main.cpp
+  ${CMAKE_SOURCE_DIR}/tools/wine-driver/session.cpp)
 target_link_libraries(vlrk-driver PRIVATE vlrk_formats)
 target_link_options(vlrk-driver PRIVATE ${WINDOWS_STATIC})
 
