@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "resources/resource.h"
 #include "startup/setup.h"
 #include "tools/vlrkpack/pack.h"
 #include "wizard/wizard_fixture.h"
@@ -88,7 +89,7 @@ TEST_F(CopyDialogTest, TheBarShowsThePercentageWithTheDonePartInverted) {
         UpdateCopyProgress();
         at37 = Draw(dialog);
     };
-    EXPECT_EQ(Run(220, ProbeDialogProc), 0);
+    EXPECT_EQ(Run(IDD_COPY, ProbeDialogProc), 0);
     EXPECT_EQ(at37.text.find("37%") != std::string::npos, true) << at37.text;
     EXPECT_EQ(at37.inverted, "#######.............");
 }
@@ -116,7 +117,7 @@ TEST_F(CopyDialogTest, RedrawsOnlyMoreThan50msAfterTheLastOne) {
         step(0x00000023u, 900); // 51 ms: draws 90%
         step(0x00000010u, 950); // a clock that went back: no
     };
-    Run(220, ProbeDialogProc);
+    Run(IDD_COPY, ProbeDialogProc);
     auto has = [](const std::string &text, const char *percent) {
         return text.find(percent) != std::string::npos;
     };
@@ -143,7 +144,7 @@ TEST_F(CopyDialogTest, PastTheTotalTheBarIsFullAndAbove100) {
         UpdateCopyProgress();
         over = Draw(dialog);
     };
-    Run(220, ProbeDialogProc);
+    Run(IDD_COPY, ProbeDialogProc);
     EXPECT_NE(over.text.find("101%"), std::string::npos) << over.text;
     EXPECT_EQ(over.inverted, std::string(20, '#'));
 }
@@ -157,7 +158,7 @@ TEST_F(CopyDialogTest, ANoughtTotalDrawsNothingAndDividesByNothing) {
         UpdateCopyProgress();
         after = Draw(dialog);
     };
-    EXPECT_EQ(Run(220, ProbeDialogProc), 0);
+    EXPECT_EQ(Run(IDD_COPY, ProbeDialogProc), 0);
     EXPECT_EQ(after.text, before.text);
     EXPECT_EQ(after.inverted, std::string(20, '.'));
 }
@@ -176,7 +177,7 @@ TEST_F(CopyDialogTest, ACopyWithin50msOfItsStartNeverRedraws) {
     on_timer = [&](HWND dialog) { last = Bar(dialog).canvas.text(); };
     // The clock moves, but never more than 50 ms past the copy's start.
     machine().kernel.clock = [this] { return now_ < 1050 ? now_++ : now_; };
-    EXPECT_EQ(Run(220, proc), 0);
+    EXPECT_EQ(Run(IDD_COPY, proc), 0);
     EXPECT_NE(last.find("0%"), std::string::npos) << last;
     EXPECT_EQ(last.find("%"), last.find("0%") + 1) << last;
     EXPECT_TRUE(std::filesystem::exists(C("VLRK/B.TXT")));
@@ -194,7 +195,7 @@ TEST_F(CopyDialogTest, ACopyRedrawsAsTimePasses) {
     };
     on_timer = [&](HWND dialog) { last = Bar(dialog).canvas.text(); };
     machine().kernel.clock = [this] { return now_ += 60; }; // every chunk redraws
-    EXPECT_EQ(Run(220, proc), 0);
+    EXPECT_EQ(Run(IDD_COPY, proc), 0);
     // The size fields count as read: the last chunk's drawing shows 100 %.
     EXPECT_NE(last.find("100%"), std::string::npos) << last;
     EXPECT_TRUE(machine().user.timers.empty());
@@ -204,7 +205,7 @@ TEST_F(CopyDialogTest, CloseBeforeTheFirstTimerEndsWithoutCopying) {
     OpenArchive({{"VLRK.EXE", Data(100)}});
     machine().user.wait_for_fresh_timers = false;
     Script("close\n");
-    EXPECT_EQ(Run(220, CountingDialogProc), -1);
+    EXPECT_EQ(Run(IDD_COPY, CountingDialogProc), -1);
     EXPECT_EQ(timer_messages, 0);
     EXPECT_FALSE(std::filesystem::exists(C("VLRK/VLRK.EXE")));
     EXPECT_TRUE(machine().user.timers.empty());
@@ -219,7 +220,7 @@ TEST_F(CopyDialogTest, TimerMessagesDuringAFailureReportStartNoSecondCopy) {
             now_ += 500; // ten timer periods while the report is up
     };
     Script("ok\n");
-    EXPECT_EQ(Run(220, CountingDialogProc), -1);
+    EXPECT_EQ(Run(IDD_COPY, CountingDialogProc), -1);
     EXPECT_GE(timer_messages, 2);
     EXPECT_EQ(Messages(), (std::vector<std::string>{
                               "message \"Error\" \"Corrupted data. Installation aborted.\""}));
@@ -234,27 +235,27 @@ TEST_F(CopyDialogTest, CloseWhileAFailureIsReportedEndsWithMinusOne) {
             CopyDialogProc(user.modal[0], WM_CLOSE, 0, 0);
     };
     Script("ok\n");
-    EXPECT_EQ(Run(220, CopyDialogProc), -1);
+    EXPECT_EQ(Run(IDD_COPY, CopyDialogProc), -1);
 }
 
 TEST_F(CopyDialogTest, WithoutATimerTheCopyRunsAtOnce) {
     OpenArchive({{"VLRK.EXE", Data(5000)}});
     machine().user.fail_timer_after = 1;
-    EXPECT_EQ(Run(220, CopyDialogProc), 0);
+    EXPECT_EQ(Run(IDD_COPY, CopyDialogProc), 0);
     EXPECT_TRUE(std::filesystem::exists(C("VLRK/VLRK.EXE")));
 }
 
 TEST_F(CopyDialogTest, TheCopysResultIsTheDialogs) {
     OpenArchive({{"VLRK.EXE", Data(100)}, {"..", Data(10)}}); // a name that may not be written
     Script("ok\n");
-    EXPECT_EQ(Run(220, CopyDialogProc), -1);
+    EXPECT_EQ(Run(IDD_COPY, CopyDialogProc), -1);
     EXPECT_TRUE(std::filesystem::exists(C("VLRK/VLRK.EXE"))); // what was written stays
     EXPECT_TRUE(Saw("end 220 -1"));
 }
 
 TEST_F(CopyDialogTest, NamesThatDifferOnlyInCaseAreOneFileAndOneRecord) {
     OpenArchive({{"VLRK.EXE", Data(10)}, {"B\x9c", Data(20)}, {"B\x8c", Data(30)}});
-    EXPECT_EQ(Run(220, CopyDialogProc), 0);
+    EXPECT_EQ(Run(IDD_COPY, CopyDialogProc), 0);
     std::vector<std::string> names;
     for (const auto &e : std::filesystem::directory_iterator(C("VLRK")))
         names.push_back(e.path().filename().string());

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "resources/resource.h"
 #include "tests/unit/files.h"
 #include "tools/vlrkpack/pack.h"
 #include "wizard/wizard_fixture.h"
@@ -152,7 +153,7 @@ TEST_F(SequenceTest, AFullInstallationRunsEveryStepInOrderAndStartsTheProduct) {
         if (now.top.resource_number &&
             (order.empty() || order.back() != std::to_string(*now.top.resource_number)))
             order.push_back(std::to_string(*now.top.resource_number));
-        if (now.is_dialog(230))
+        if (now.is_dialog(IDD_COMPLETION))
             optionsDuringCompletion = LookupOption("sColour") != 0;
     };
     Install(std::string(kPath) + kAgree + kAssociate + kRun);

@@ -1,5 +1,6 @@
 // agreement_test.cpp -- dialog 210: the licence text, its font and the
 // selection that never stays.
+#include "resources/resource.h"
 #include "wizard/wizard_fixture.h"
 
 namespace {
@@ -20,9 +21,9 @@ TEST_F(AgreementDialogTest, ShowsTheThreePartsReadOnlyAtTheTopInTimesNewRoman) {
     std::size_t fontsOpen = 0;
     idle_ = [&] { fontsOpen = OwnFonts(); };
     Script("click 1\n");
-    EXPECT_EQ(Run(210, AgreementDialogProc), 0);
+    EXPECT_EQ(Run(IDD_AGREEMENT, AgreementDialogProc), 0);
 
-    const Seen &seen = First(210);
+    const Seen &seen = First(IDD_AGREEMENT);
     const host::Window &text = seen.control(101);
     EXPECT_EQ(text.text, Licence());
     EXPECT_TRUE(text.read_only);
@@ -52,7 +53,7 @@ TEST_F(AgreementDialogTest, TheFontIsTheAgreedOne) {
         found = true;
     };
     Script("click 1\n");
-    Run(210, AgreementDialogProc);
+    Run(IDD_AGREEMENT, AgreementDialogProc);
     ASSERT_TRUE(found);
     EXPECT_EQ(made.lfHeight, -11);
     EXPECT_EQ(made.lfWidth, 0);
@@ -71,7 +72,7 @@ TEST_F(AgreementDialogTest, ASelectionSnapsBackToTheStartAndTheTop) {
     // Down in the text, then a selection: the next message undoes both.
     Script("select 101 3000 3100\nexpect dialog 210\nselect 101 7 7\nselect 101 12 2\n"
            "key Down\nclick 1\n");
-    EXPECT_EQ(Run(210, AgreementDialogProc), 0);
+    EXPECT_EQ(Run(IDD_AGREEMENT, AgreementDialogProc), 0);
     ASSERT_GE(seen_.size(), 5u);
     for (std::size_t i = 1; i < seen_.size(); i++) {
         SCOPED_TRACE(i);
@@ -93,7 +94,7 @@ TEST_F(AgreementDialogTest, ExitAndCloseEndWithMinusOneAndReleaseTheFont) {
     for (const char *answer : {"click 2\n", "close\n"}) {
         SCOPED_TRACE(answer);
         Script(answer);
-        EXPECT_EQ(Run(210, AgreementDialogProc), -1);
+        EXPECT_EQ(Run(IDD_AGREEMENT, AgreementDialogProc), -1);
         EXPECT_EQ(AgreementFontHeld(), 0);
         EXPECT_EQ(OwnFonts(), fontsBefore);
     }
@@ -109,7 +110,7 @@ TEST_F(AgreementDialogTest, WithoutItsFontTheTextKeepsTheDialogFont) {
         dialogFont = user.window(user.top())->dialog_font;
     };
     Script("click 1\n");
-    EXPECT_EQ(Run(210, AgreementDialogProc), 0);
+    EXPECT_EQ(Run(IDD_AGREEMENT, AgreementDialogProc), 0);
     EXPECT_EQ(shown, dialogFont);
     EXPECT_EQ(AgreementFontHeld(), 0);
 }
@@ -117,9 +118,9 @@ TEST_F(AgreementDialogTest, WithoutItsFontTheTextKeepsTheDialogFont) {
 TEST_F(AgreementDialogTest, SilentModeStillWaitsForTheUser) {
     Option("sSilent", "1");
     Script("click 1\n");
-    EXPECT_EQ(Run(210, AgreementDialogProc), 0);
+    EXPECT_EQ(Run(IDD_AGREEMENT, AgreementDialogProc), 0);
     EXPECT_FALSE(seen_.empty());
-    EXPECT_TRUE(seen_.front().is_dialog(210));
+    EXPECT_TRUE(seen_.front().is_dialog(IDD_AGREEMENT));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // association_test.cpp -- dialog 240: the ten boxes, "sAssoc" and silent mode.
+#include "resources/resource.h"
 #include "wizard/wizard_fixture.h"
 
 namespace {
@@ -38,8 +39,8 @@ TEST_F(AssociationDialogTest, BoxesStartFromTheOptionAndTheFocusIsOnSkip) {
         if (c.assoc)
             Option("sAssoc", c.assoc);
         Script("key Enter\n"); // Enter presses the focused "Skip"
-        EXPECT_EQ(Run(240, AssociationDialogProc), 0);
-        const Seen &seen = First(240);
+        EXPECT_EQ(Run(IDD_ASSOCIATION, AssociationDialogProc), 0);
+        const Seen &seen = First(IDD_ASSOCIATION);
         EXPECT_EQ(Boxes(seen), std::vector<UINT>(10, c.boxes));
         EXPECT_EQ(FocusedId(seen), 113);
         EXPECT_EQ(Flags(), std::vector<int>(10, 0x55)); // Skip leaves the flags alone
@@ -61,7 +62,7 @@ TEST_F(AssociationDialogTest, SilentEndsWithTheOptionsValue) {
         Option("sSilent", "1");
         if (c.assoc)
             Option("sAssoc", c.assoc);
-        EXPECT_EQ(Run(240, AssociationDialogProc), c.result);
+        EXPECT_EQ(Run(IDD_ASSOCIATION, AssociationDialogProc), c.result);
         EXPECT_EQ(Flags(), std::vector<int>(10, c.flag));
     }
     EXPECT_TRUE(seen_.empty()); // never shown
@@ -70,20 +71,20 @@ TEST_F(AssociationDialogTest, SilentEndsWithTheOptionsValue) {
 TEST_F(AssociationDialogTest, AssociateTakesEachBoxInOrder) {
     // .gif .jpg .pcx .png .bmp .rle .dib .tif .tga .pcd are 103 to 112.
     Script("uncheck 104\nuncheck 107\nuncheck 112\nclick 1\n");
-    EXPECT_EQ(Run(240, AssociationDialogProc), 1);
+    EXPECT_EQ(Run(IDD_ASSOCIATION, AssociationDialogProc), 1);
     EXPECT_EQ(Flags(), (std::vector<int>{1, 0, 1, 1, 0, 1, 1, 1, 1, 0}));
 }
 
 TEST_F(AssociationDialogTest, AssociateWithNoBoxCheckedStillAnswersOne) {
     Option("sAssoc", "0");
     Script("click 1\n");
-    EXPECT_EQ(Run(240, AssociationDialogProc), 1);
+    EXPECT_EQ(Run(IDD_ASSOCIATION, AssociationDialogProc), 1);
     EXPECT_EQ(Flags(), std::vector<int>(10, 0));
 }
 
 TEST_F(AssociationDialogTest, ExitAnswersMinusOne) {
     Script("click 2\n");
-    EXPECT_EQ(Run(240, AssociationDialogProc), -1);
+    EXPECT_EQ(Run(IDD_ASSOCIATION, AssociationDialogProc), -1);
     EXPECT_EQ(Flags(), std::vector<int>(10, 0x55));
 }
 

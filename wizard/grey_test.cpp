@@ -1,4 +1,5 @@
 // grey_test.cpp -- which control kinds each dialog paints light grey.
+#include "resources/resource.h"
 #include "wizard/wizard_fixture.h"
 
 namespace {
@@ -42,14 +43,14 @@ TEST_F(GreyTest, DialogAndStaticsEverywhereButtonsOnlyWhereBoxesStand) {
 TEST_F(GreyTest, AsPaintedTheFieldsStayWhiteOnTheGrey) {
     const COLORREF grey = RGB(192, 192, 192), white = RGB(255, 255, 255);
     Script("click 1\nclick 113\n");
-    Run(200, PathDialogProc);
-    Run(240, AssociationDialogProc);
-    const Seen &path = First(200);
+    Run(IDD_PATH, PathDialogProc);
+    Run(IDD_ASSOCIATION, AssociationDialogProc);
+    const Seen &path = First(IDD_PATH);
     EXPECT_EQ(path.top.background, grey);
     EXPECT_EQ(path.control(102).background, grey);
     EXPECT_EQ(path.control(102).text_background, grey);
     EXPECT_EQ(path.control(101).background, white);
-    const Seen &checklist = First(240);
+    const Seen &checklist = First(IDD_ASSOCIATION);
     EXPECT_EQ(checklist.control(103).background, grey);
     EXPECT_EQ(checklist.control(103).text_background, grey);
 }

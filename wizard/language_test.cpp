@@ -1,5 +1,6 @@
 // language_test.cpp -- dialog 300: the language choice, "sLanguage", the
 // forced language and silent mode.
+#include "resources/resource.h"
 #include "wizard/wizard_fixture.h"
 
 namespace {
@@ -27,7 +28,7 @@ TEST_F(LanguageDialogTest, EnglishIsCheckedWhateverTheOptionSaid) {
     Option("sLanguage", "3");
     Script("click 1\n");
     EXPECT_EQ(RunLanguage(), 0);
-    EXPECT_EQ(Radios(First(300)), (std::vector<UINT>{1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Radios(First(IDD_LANGUAGE)), (std::vector<UINT>{1, 0, 0, 0, 0, 0}));
     EXPECT_EQ(InstallState.LanguageIndex, 0); // confirming English undoes the 3
 }
 
@@ -73,7 +74,7 @@ TEST_F(LanguageDialogTest, AForcedLanguageWaitsWithNothingChecked) {
     Option("sSilent", "1");
     Script("click 1\n");
     EXPECT_EQ(RunLanguage(), 0);
-    EXPECT_EQ(Radios(First(300)), std::vector<UINT>(6, 0));
+    EXPECT_EQ(Radios(First(IDD_LANGUAGE)), std::vector<UINT>(6, 0));
     EXPECT_EQ(InstallState.LanguageIndex, 2);
 
     seen_.clear();

@@ -1,4 +1,5 @@
 // path_test.cpp -- dialog 200: the destination, its estimate and the blank rule.
+#include "resources/resource.h"
 #include "wizard/wizard_fixture.h"
 
 namespace {
@@ -12,9 +13,9 @@ class PathDialogTest : public WizardTest {};
 TEST_F(PathDialogTest, ShowsCaptionPathAndEstimateWithFocusInTheField) {
     InstallState.TotalSize = 1564665; // 1,527.99 KB: the estimate truncates
     Script("click 1\n");
-    EXPECT_EQ(Run(200, PathDialogProc), 0);
+    EXPECT_EQ(Run(IDD_PATH, PathDialogProc), 0);
 
-    const Seen &seen = First(200);
+    const Seen &seen = First(IDD_PATH);
     EXPECT_EQ(seen.top.text, "VLRK Install - Windows");
     EXPECT_EQ(seen.control(102).text, "The Viewlark files will occupy 1527K on your disk.");
     EXPECT_EQ(seen.control(101).text, "C:\\VLRK");
@@ -27,8 +28,9 @@ TEST_F(PathDialogTest, EstimateDividesSigned) {
     // A size beyond 2^31 reads as negative in the signed division.
     InstallState.TotalSize = 0xFFFFF800u; // -2048
     Script("click 1\n");
-    Run(200, PathDialogProc);
-    EXPECT_EQ(First(200).control(102).text, "The Viewlark files will occupy -2K on your disk.");
+    Run(IDD_PATH, PathDialogProc);
+    EXPECT_EQ(First(IDD_PATH).control(102).text,
+              "The Viewlark files will occupy -2K on your disk.");
 }
 
 TEST_F(PathDialogTest, ABlankAnywhereIsRefusedAndTheDialogStaysOpen) {
@@ -49,7 +51,7 @@ TEST_F(PathDialogTest, ABlankAnywhereIsRefusedAndTheDialogStaysOpen) {
         };
         Script(std::string("type 101 ") + refused + "\nclick 1\nok\nexpect dialog 200\n" +
                "type 101 C:\\OK\nclick 1\n");
-        ASSERT_EQ(Run(200, PathDialogProc), 0);
+        ASSERT_EQ(Run(IDD_PATH, PathDialogProc), 0);
         EXPECT_EQ(pathAtBox, refused); // kept until the next attempt
         EXPECT_EQ(depthAtBox, 2u);     // the box sits over the open dialog
         EXPECT_NE(ownerAtBox, 0);      // and belongs to it
@@ -74,44 +76,44 @@ TEST_F(PathDialogTest, ABlankAnywhereIsRefusedAndTheDialogStaysOpen) {
 
 TEST_F(PathDialogTest, TabsAndOtherCharactersPass) {
     Script("type 101 C:\\A\tB;#!\nclick 1\n");
-    EXPECT_EQ(Run(200, PathDialogProc), 0);
+    EXPECT_EQ(Run(IDD_PATH, PathDialogProc), 0);
     EXPECT_STREQ(InstallState.DestinationPath, "C:\\A\tB;#!");
     EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(PathDialogTest, ExitEndsWithMinusOne) {
     Script("type 101 D:\\ELSEWHERE\nclick 2\n");
-    EXPECT_EQ(Run(200, PathDialogProc), -1);
+    EXPECT_EQ(Run(IDD_PATH, PathDialogProc), -1);
     EXPECT_STREQ(InstallState.DestinationPath, "C:\\VLRK");
 }
 
 TEST_F(PathDialogTest, DefaultPathOptionIsShownEachTime) {
     Option("sDefPath16", "D:\\APPS\\VLRK");
     Script("type 101 E:\\OTHER\nclick 1\n");
-    EXPECT_EQ(Run(200, PathDialogProc), 0);
-    EXPECT_EQ(First(200).control(101).text, "D:\\APPS\\VLRK");
+    EXPECT_EQ(Run(IDD_PATH, PathDialogProc), 0);
+    EXPECT_EQ(First(IDD_PATH).control(101).text, "D:\\APPS\\VLRK");
     EXPECT_STREQ(InstallState.DestinationPath, "E:\\OTHER");
 
     // Run again (after a destination that could not be made): the option wins again.
     seen_.clear();
     Script("click 1\n");
-    EXPECT_EQ(Run(200, PathDialogProc), 0);
-    EXPECT_EQ(First(200).control(101).text, "D:\\APPS\\VLRK");
+    EXPECT_EQ(Run(IDD_PATH, PathDialogProc), 0);
+    EXPECT_EQ(First(IDD_PATH).control(101).text, "D:\\APPS\\VLRK");
 }
 
 TEST_F(PathDialogTest, WithoutTheOptionARunAgainShowsThePathLastEntered) {
     Script("type 101 E:\\OTHER\nclick 1\n");
-    Run(200, PathDialogProc);
+    Run(IDD_PATH, PathDialogProc);
     seen_.clear();
     Script("click 1\n");
-    Run(200, PathDialogProc);
-    EXPECT_EQ(First(200).control(101).text, "E:\\OTHER");
+    Run(IDD_PATH, PathDialogProc);
+    EXPECT_EQ(First(IDD_PATH).control(101).text, "E:\\OTHER");
 }
 
 TEST_F(PathDialogTest, SilentTakesTheOptionAsItStandsBlanksIncluded) {
     Option("sSilent", "1");
     Option("sDefPath16", " D:\\MY APPS ");
-    EXPECT_EQ(Run(200, PathDialogProc), 0);
+    EXPECT_EQ(Run(IDD_PATH, PathDialogProc), 0);
     EXPECT_STREQ(InstallState.DestinationPath, " D:\\MY APPS ");
     EXPECT_TRUE(seen_.empty()); // never waited, never shown
     EXPECT_FALSE(Saw("dialog 200 \"VLRK Install - Windows\""));
@@ -120,7 +122,7 @@ TEST_F(PathDialogTest, SilentTakesTheOptionAsItStandsBlanksIncluded) {
 
 TEST_F(PathDialogTest, SilentWithoutAPathOptionKeepsTheDefault) {
     Option("sSilent", "yes");
-    EXPECT_EQ(Run(200, PathDialogProc), 0);
+    EXPECT_EQ(Run(IDD_PATH, PathDialogProc), 0);
     EXPECT_STREQ(InstallState.DestinationPath, "C:\\VLRK");
 }
 
@@ -128,14 +130,14 @@ TEST_F(PathDialogTest, OverlongPathOptionIsCutToTheBuffer) {
     std::string longPath = "C:\\" + std::string(300, 'A');
     Option("sSilent", "1");
     Option("sDefPath16", longPath);
-    EXPECT_EQ(Run(200, PathDialogProc), 0);
+    EXPECT_EQ(Run(IDD_PATH, PathDialogProc), 0);
     EXPECT_EQ(std::string(InstallState.DestinationPath), longPath.substr(0, PATH_SIZE - 1));
 }
 
 TEST_F(PathDialogTest, FieldTextIsReadUpTo259Characters) {
     std::string longPath = "C:\\" + std::string(400, 'B');
     Script("type 101 " + longPath + "\nclick 1\n");
-    EXPECT_EQ(Run(200, PathDialogProc), 0);
+    EXPECT_EQ(Run(IDD_PATH, PathDialogProc), 0);
     EXPECT_EQ(std::string(InstallState.DestinationPath), longPath.substr(0, PATH_SIZE - 1));
 }
 
