@@ -23,6 +23,7 @@ add_custom_command(
   COMMENT "Compiling the installer's resources")
 add_custom_target(vlrk_resources DEPENDS ${RESOURCE_RES})
 
+# The sample product; sample.cmake sets SAMPLE_PAYLOAD, the payload embedded below.
 include(${CMAKE_SOURCE_DIR}/sample/sample.cmake)
 
 # The sample's installer, build/vlrksetup: the bare executable with the
