@@ -19,7 +19,7 @@ broken=0
 # match OURS_ALLOWED and each <...> include SYSTEM_ALLOWED (extended regular
 # expressions over the name between the quotes or brackets).
 check() {
-  local what=$1 ours=$2 system=$3 file line name
+  local what=$1 ours=$2 system=$3 file line name written
   shift 3
   for file in "$@"; do
     case $file in *_test.cpp | *_fixture.h) continue ;; esac
@@ -27,12 +27,13 @@ check() {
     while IFS= read -r line; do
       name=${line#*include}
       name=${name#"${name%%[!$' \t']*}"}
+      written=${name%%[$' \t']*}
       case $name in
         \"*) name=${name#\"}; name=${name%%\"*}; [[ $name =~ ^($ours)$ ]] && continue ;;
         \<*) name=${name#<}; name=${name%%>*}; [[ $name =~ ^($system)$ ]] && continue ;;
         *) continue ;;
       esac
-      echo "$file: $what may not include $line" >&2
+      echo "$file: $what may not include $written" >&2
       broken=1
     done < <(grep -E '^[[:space:]]*#[[:space:]]*include' "$file")
   done
