@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <vector>
 
 #include "platform/dos/disk.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/gathered_file.h"
 #include "platform/host/machine.h"
 #include "platform/host/paths.h"
 
@@ -59,15 +59,7 @@ std::uint16_t IsReadOnly(const ResolvedPath &p, bool &read_only) {
     return 0;
 }
 
-// The copy writes 2,048 bytes a call; they are gathered up to this many
-// before they reach the system.
-constexpr std::size_t kGather = 64 * 1024;
-// Gathering stops when the file system has less room than this beyond what
-// is gathered: from there each write goes straight to the disk, so the one
-// that fills it comes back short, as DOS reports a full disk.
-constexpr std::uint64_t kRoomMargin = 4 * 1024 * 1024;
-
-class PosixFile final : public DiskFile {
+class PosixFile final : public GatheredFile {
   public:
     explicit PosixFile(int fd) : fd_(fd) {}
     ~PosixFile() override {
@@ -92,29 +84,6 @@ class PosixFile final : public DiskFile {
             done += static_cast<std::size_t>(n);
         }
         return {0, static_cast<std::uint32_t>(done)};
-    }
-
-    IoResult write(std::span<const std::byte> data) override {
-        if (lost_) // gathered bytes the system refused after all: the disk is full
-            return {0, 0};
-        if (gathering_ && gathered_.empty())
-            gathering_ = has_room();
-        if (!gathering_)
-            return write_through(data);
-        gathered_.insert(gathered_.end(), data.begin(), data.end());
-        if (gathered_.size() >= kGather)
-            flush();
-        return {0, static_cast<std::uint32_t>(data.size())};
-    }
-
-    std::uint16_t flush() override {
-        if (!gathered_.empty()) {
-            IoResult io = write_through(gathered_);
-            if (io.error != 0 || io.count != gathered_.size())
-                lost_ = true; // told at the next write, as a full disk, and at the close
-            gathered_.clear();
-        }
-        return lost_ ? kAccessDenied : 0;
     }
 
     std::uint16_t seek(std::int64_t offset, SeekFrom from, std::int64_t &position) override {
@@ -154,7 +123,7 @@ class PosixFile final : public DiskFile {
     }
 
   private:
-    IoResult write_through(std::span<const std::byte> data) {
+    IoResult write_through(std::span<const std::byte> data) override {
         std::size_t done = 0;
         while (done < data.size()) {
             ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
@@ -171,7 +140,7 @@ class PosixFile final : public DiskFile {
 
     // Room on the file system for a whole gathering and the margin, as an
     // unprivileged writer may use it.
-    bool has_room() const {
+    bool has_room() const override {
         struct statvfs vfs {};
         if (::fstatvfs(fd_, &vfs) != 0)
             return false;
@@ -180,9 +149,6 @@ class PosixFile final : public DiskFile {
     }
 
     int fd_;
-    bool gathering_ = true;
-    bool lost_ = false;
-    std::vector<std::byte> gathered_;
 };
 
 } // namespace

@@ -6,10 +6,10 @@
 #include <cctype>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "platform/dos/disk.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/gathered_file.h"
 
 namespace dos {
 
@@ -44,13 +44,7 @@ std::string Text(std::string_view path) {
     return std::string(path);
 }
 
-// The copy writes 2,048 bytes a call; they are gathered up to this many
-// before they reach Windows, while the volume has room for them and the
-// margin, so that a full disk still gives the short write where it fills.
-constexpr std::size_t kGather = 64 * 1024;
-constexpr ULONGLONG kRoomMargin = 4 * 1024 * 1024;
-
-class Win32File final : public DiskFile {
+class Win32File final : public GatheredFile {
   public:
     Win32File(HANDLE file, std::string root) : file_(file), root_(std::move(root)) {}
     ~Win32File() override {
@@ -67,29 +61,6 @@ class Win32File final : public DiskFile {
         if (!ReadFile(file_, buffer.data(), static_cast<DWORD>(buffer.size()), &done, nullptr))
             return {LastError(), done};
         return {0, done};
-    }
-
-    IoResult write(std::span<const std::byte> data) override {
-        if (lost_) // gathered bytes Windows refused after all: the disk is full
-            return {0, 0};
-        if (gathering_ && gathered_.empty())
-            gathering_ = has_room();
-        if (!gathering_)
-            return write_through(data);
-        gathered_.insert(gathered_.end(), data.begin(), data.end());
-        if (gathered_.size() >= kGather)
-            flush();
-        return {0, static_cast<std::uint32_t>(data.size())};
-    }
-
-    std::uint16_t flush() override {
-        if (!gathered_.empty()) {
-            IoResult io = write_through(gathered_);
-            if (io.error != 0 || io.count != gathered_.size())
-                lost_ = true; // told at the next write, as a full disk, and at the close
-            gathered_.clear();
-        }
-        return lost_ ? kAccessDenied : 0;
     }
 
     std::uint16_t seek(std::int64_t offset, SeekFrom from, std::int64_t &position) override {
@@ -120,7 +91,7 @@ class Win32File final : public DiskFile {
     }
 
   private:
-    IoResult write_through(std::span<const std::byte> data) {
+    IoResult write_through(std::span<const std::byte> data) override {
         DWORD done = 0;
         if (!WriteFile(file_, data.data(), static_cast<DWORD>(data.size()), &done, nullptr)) {
             DWORD error = GetLastError();
@@ -132,7 +103,7 @@ class Win32File final : public DiskFile {
     }
 
     // Room on the volume for a whole gathering and the margin, for this user.
-    bool has_room() const {
+    bool has_room() const override {
         ULARGE_INTEGER available{};
         if (root_.empty() || !GetDiskFreeSpaceExA(root_.c_str(), &available, nullptr, nullptr))
             return false;
@@ -141,9 +112,6 @@ class Win32File final : public DiskFile {
 
     HANDLE file_;
     std::string root_; // "C:\" of the file's volume; empty: writes are not gathered
-    bool gathering_ = true;
-    bool lost_ = false;
-    std::vector<std::byte> gathered_;
 };
 
 // The root of the volume a DOS path lies on, for asking its free space.

@@ -1,0 +1,29 @@
+// gathered_file.cpp -- writes gathered while the disk has room for them.
+#include "platform/dos/gathered_file.h"
+
+namespace dos {
+
+IoResult GatheredFile::write(std::span<const std::byte> data) {
+    if (lost_) // gathered bytes the system refused after all: the disk is full
+        return {0, 0};
+    if (gathering_ && gathered_.empty())
+        gathering_ = has_room();
+    if (!gathering_)
+        return write_through(data);
+    gathered_.insert(gathered_.end(), data.begin(), data.end());
+    if (gathered_.size() >= kGather)
+        flush();
+    return {0, static_cast<std::uint32_t>(data.size())};
+}
+
+std::uint16_t GatheredFile::flush() {
+    if (!gathered_.empty()) {
+        IoResult io = write_through(gathered_);
+        if (io.error != 0 || io.count != gathered_.size())
+            lost_ = true; // told at the next write, as a full disk, and at the close
+        gathered_.clear();
+    }
+    return lost_ ? kAccessDenied : 0;
+}
+
+} // namespace dos

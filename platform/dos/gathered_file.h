@@ -1,0 +1,43 @@
+// gathered_file.h -- a disk file that gathers small writes before they reach
+// the system, under either platform.
+//
+// The copy writes 2,048 bytes a call; a side hands the system whole
+// gatherings instead, but only while the disk has room for one and a margin,
+// so that a full disk still gives the short write where it fills.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/dos/disk.h"
+
+namespace dos {
+
+class GatheredFile : public DiskFile {
+  public:
+    IoResult write(std::span<const std::byte> data) override;
+    std::uint16_t flush() override;
+
+  protected:
+    // Bytes gathered before they reach the system.
+    static constexpr std::size_t kGather = 64 * 1024;
+    // Gathering stops when the disk has less room than this beyond what is
+    // gathered: from there each write goes straight to the disk.
+    static constexpr std::uint64_t kRoomMargin = 4 * 1024 * 1024;
+
+    GatheredFile() = default;
+
+    // One write handed to the system as it is; a full disk gives a short count.
+    virtual IoResult write_through(std::span<const std::byte> data) = 0;
+    // Room on the disk for a whole gathering and the margin.
+    virtual bool has_room() const = 0;
+
+  private:
+    bool gathering_ = true;
+    bool lost_ = false;
+    std::vector<std::byte> gathered_;
+};
+
+} // namespace dos
