@@ -43,15 +43,25 @@ static LONG LoggedName(LPCSTR installedPath, LPSTR name) {
     return ERROR_SUCCESS;
 }
 
-LONG LogInstalledFile(LPCSTR installedPath) {
-    char name[PATH_SIZE];
-    HKEY key;
+/* The logged name of `installedPath` into `name` (PATH_SIZE bytes) and the
+   log's key into `key`, created if `create` is set. */
+static LONG OpenInstallLog(LPCSTR installedPath, BOOL create, LPSTR name, HKEY *key) {
     LONG status;
 
     status = LoggedName(installedPath, name);
     if (status != ERROR_SUCCESS)
         return status;
-    status = RegCreateKey(HKEY_CLASSES_ROOT, InstallLogKey, &key);
+    if (create)
+        return RegCreateKey(HKEY_CLASSES_ROOT, InstallLogKey, key);
+    return RegOpenKey(HKEY_CLASSES_ROOT, InstallLogKey, key);
+}
+
+LONG LogInstalledFile(LPCSTR installedPath) {
+    char name[PATH_SIZE];
+    HKEY key;
+    LONG status;
+
+    status = OpenInstallLog(installedPath, TRUE, name, &key);
     if (status != ERROR_SUCCESS)
         return status;
     RegSetValue(key, name, REG_SZ, "", 1); /* a failed record is not the copy's concern */
@@ -63,11 +73,8 @@ LONG UnlogInstalledFile(LPCSTR installedPath) {
     HKEY key;
     LONG status;
 
-    status = LoggedName(installedPath, name);
-    if (status != ERROR_SUCCESS)
-        return status;
     /* No log, no record to take back: nothing is created for it. */
-    status = RegOpenKey(HKEY_CLASSES_ROOT, InstallLogKey, &key);
+    status = OpenInstallLog(installedPath, FALSE, name, &key);
     if (status != ERROR_SUCCESS)
         return status;
     RegDeleteKey(key, name); /* absent already is just as good */
