@@ -193,33 +193,32 @@ RegKey *Make(RegKey *key, const std::vector<std::string_view> &missing) {
 } // namespace
 
 std::int32_t Registry::create_key(std::uint32_t key, const char *sub_key, std::uint32_t *result) {
+    return key_handle(key, sub_key, true, result);
+}
+
+std::int32_t Registry::open_key(std::uint32_t key, const char *sub_key, std::uint32_t *result) {
+    return key_handle(key, sub_key, false, result);
+}
+
+std::int32_t Registry::key_handle(std::uint32_t key, const char *sub_key, bool create,
+                                  std::uint32_t *result) {
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = 0;
     Sync sync(*this);
     Resolved path;
-    if (std::int32_t error = resolve(key, sub_key, true, path))
+    if (std::int32_t error = resolve(key, sub_key, create, path))
         return error;
-    if (create_refused(path))
+    if (create ? create_refused(path) : open_refused(path))
         return ERROR_ACCESS_DENIED;
+    if (!create) {
+        *result = new_handle(path.base);
+        return ERROR_SUCCESS;
+    }
     if (!path.missing.empty() &&
         !persist(FormatSection(TargetPath(*path.base, path.missing), nullptr)))
         return ERROR_CANTWRITE;
     *result = new_handle(Make(path.base, path.missing));
-    return ERROR_SUCCESS;
-}
-
-std::int32_t Registry::open_key(std::uint32_t key, const char *sub_key, std::uint32_t *result) {
-    if (!result)
-        return ERROR_INVALID_PARAMETER;
-    *result = 0;
-    Sync sync(*this);
-    Resolved path;
-    if (std::int32_t error = resolve(key, sub_key, false, path))
-        return error;
-    if (open_refused(path))
-        return ERROR_ACCESS_DENIED;
-    *result = new_handle(path.base);
     return ERROR_SUCCESS;
 }
 

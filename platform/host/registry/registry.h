@@ -112,6 +112,9 @@ class Registry {
     std::int32_t resolve(std::uint32_t key, const char *sub_key, bool create, Resolved &out) const;
     RegKey *handle_node(std::uint32_t key) const;
     std::uint32_t new_handle(RegKey *key);
+    // RegCreateKey (`create`) or RegOpenKey: a handle to the key in `result`.
+    std::int32_t key_handle(std::uint32_t key, const char *sub_key, bool create,
+                            std::uint32_t *result);
     RegKey *find(std::string_view path) const;
     std::string folded_path(const RegKey *key) const; // below the classes root
     bool create_refused(const Resolved &path) const;
