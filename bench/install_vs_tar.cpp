@@ -41,6 +41,8 @@
 #include <vector>
 #include <zlib.h>
 
+#include "bench/bench.h"
+
 extern char **environ;
 
 namespace fs = std::filesystem;
@@ -222,12 +224,7 @@ double InflateOnly(const std::vector<unsigned char> &payload) {
     stream.next_in = const_cast<Bytef *>(payload.data() + 4);
     stream.avail_in = static_cast<uInt>(payload.size() - 4);
     static std::vector<Bytef> sink(1 << 16);
-    int result;
-    do {
-        stream.next_out = sink.data();
-        stream.avail_out = static_cast<uInt>(sink.size());
-        result = inflate(&stream, Z_NO_FLUSH);
-    } while (result == Z_OK);
+    int result = bench::InflateToEnd(stream, sink);
     inflateEnd(&stream);
     if (result != Z_STREAM_END)
         return -1;

@@ -19,6 +19,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "bench/bench.h"
 #include "platform/host/machine.h"
 #include "platform/host/resources.h"
 #include "startup/setup.h"
@@ -118,12 +119,7 @@ int main(int argc, char **argv) {
         stream.next_in = reinterpret_cast<Bytef *>(payload.data() + 4);
         stream.avail_in = LengthOf(payload);
         std::vector<Bytef> sink(1 << 16);
-        int result;
-        do {
-            stream.next_out = sink.data();
-            stream.avail_out = static_cast<uInt>(sink.size());
-            result = inflate(&stream, Z_NO_FLUSH);
-        } while (result == Z_OK);
+        int result = bench::InflateToEnd(stream, sink);
         size = stream.total_out;
         inflateEnd(&stream);
         if (result != Z_STREAM_END || size < 6) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench.h"
 #include "platform/host/registry/registry.h"
 
 namespace {
@@ -61,11 +62,10 @@ double LoadSeconds(const std::filesystem::path &file, const std::string &text) {
 } // namespace
 
 int main() {
-    char pattern[] = "/tmp/vlrk-bench-XXXXXX";
-    const char *dir = mkdtemp(pattern);
-    if (!dir)
+    const bench::ScratchDir dir;
+    if (!dir.ok())
         return 1;
-    const std::filesystem::path file = std::filesystem::path(dir) / "registry.reg";
+    const std::filesystem::path file = dir.path() / "registry.reg";
     std::printf("registry.reg load, best of 3 (a value of N continuation lines vs keys of the "
                 "same size)\n");
     for (int lines : {25000, 50000, 100000, 200000}) {
@@ -79,7 +79,5 @@ int main() {
                     lines, mb, long_s * 1e3, long_s * 1e3 / mb, keys_s * 1e3, keys_s * 1e3 / mb,
                     gone_s * 1e3, long_s / keys_s);
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <malloc.h>
 #include <string>
 
+#include "bench/bench.h"
 #include "platform/host/registry/registry.h"
 #include "platform/win16.h"
 
@@ -49,11 +50,10 @@ void Log(host::Registry &reg, int n) {
 } // namespace
 
 int main() {
-    char pattern[] = "/tmp/vlrk-bench-XXXXXX";
-    const char *dir = mkdtemp(pattern);
-    if (!dir)
+    const bench::ScratchDir dir;
+    if (!dir.ok())
         return 1;
-    const std::filesystem::path file = std::filesystem::path(dir) / "registry.reg";
+    const std::filesystem::path file = dir.path() / "registry.reg";
     std::printf("registry memory, %d install-log entries\n", kEntries);
     {
         const std::size_t before = HeapInUse();
@@ -81,7 +81,5 @@ int main() {
             "  next run: tree %7.2f MB after its load, peak resident %6.1f MB at its exit\n",
             tree / 1e6, PeakResidentKb() / 1e3);
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench.h"
 #include "platform/host/machine.h"
 #include "platform/win16.h"
 
@@ -48,15 +49,12 @@ void Measure(const std::filesystem::path &prefix, int keys) {
 } // namespace
 
 int main() {
-    char pattern[] = "/tmp/vlrk-bench-XXXXXX";
-    const char *dir = mkdtemp(pattern);
-    if (!dir)
+    const bench::ScratchDir dir;
+    if (!dir.ok())
         return 1;
-    const std::filesystem::path root = dir;
+    const std::filesystem::path &root = dir.path();
     std::printf("RegSetValue, each call written to the file (%d calls per size)\n", kCalls);
     Measure(root / "small", 10);
     Measure(root / "large", 100000);
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
     return 0;
 }
