@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include "payload/archive.h"
+#include "payload/checksum.h"
 #include "startup/setup.h"
 
 static_assert(ENTRY_NAME_SIZE == ARCHIVE_NAME_FIELD, "one name field for reader and writer");
@@ -16,9 +17,14 @@ typedef struct tagPAYLOADREADER {
     DWORD Consumed;           /* compressed bytes already handed to zlib */
     z_stream Decompressor;
     BOOL DecompressorReady; /* inflateInit succeeded; inflateEnd is owed */
-    int LastResult;         /* what the last inflate returned */
-    HGLOBAL StagingHandle;  /* 0 when not allocated */
-    BYTE *Staging;          /* non-null exactly while the staging buffer is locked */
+    int LastResult;         /* what the last inflate returned, or Z_DATA_ERROR after a bad check */
+    /* zlib is told not to check the stream: the reader computes the Adler-32
+       of what it inflates with a quicker sum than zlib's own. */
+    DWORD Check;           /* the Adler-32 of every byte inflated so far */
+    BOOL CheckDone;        /* the stream's end was reached and its trailer compared */
+    BOOL CheckFailed;      /* ... and the trailer did not match */
+    HGLOBAL StagingHandle; /* 0 when not allocated */
+    BYTE *Staging;         /* non-null exactly while the staging buffer is locked */
     /* zlib is quickest given room to inflate into: it inflates ahead into a
        buffer of the reader's own, which the requests are served from. */
     HGLOBAL AheadHandle; /* 0 when not allocated */
@@ -28,6 +34,17 @@ typedef struct tagPAYLOADREADER {
 } PAYLOADREADER;
 
 static PAYLOADREADER Reader;
+
+/* The stream's trailer, its 4-byte big-endian check value: the last bytes
+   zlib took before it reported the stream's end. They may lie across two
+   refills, so they are read from the resource itself. */
+static DWORD ReadTrailer(void) {
+    BYTE trailer[4];
+    DWORD end = Reader.Consumed - Reader.Decompressor.avail_in;
+    hmemcpy(trailer, Reader.StreamStart + end - sizeof trailer, (LONG)sizeof trailer);
+    return ((DWORD)trailer[0] << 24) | ((DWORD)trailer[1] << 16) | ((DWORD)trailer[2] << 8) |
+           (DWORD)trailer[3];
+}
 
 /* The refill/inflate loop: up to `count` decompressed bytes at `destination`.
    Stops when the output is full, when the compressed bytes are used up, or
@@ -55,7 +72,16 @@ static WORD InflateInto(LPVOID destination, WORD count) {
         if (stream->avail_out == 0 || Reader.LastResult != Z_OK)
             break;
     }
-    return (WORD)(count - stream->avail_out);
+    WORD got = (WORD)(count - stream->avail_out);
+    Reader.Check = UpdateAdler32(Reader.Check, (const BYTE *)destination, got);
+    if (Reader.LastResult == Z_STREAM_END && !Reader.CheckDone) {
+        Reader.CheckDone = TRUE;
+        Reader.CheckFailed = ReadTrailer() != Reader.Check;
+    }
+    /* As with zlib's own check, a mismatch is a data error, and stays one. */
+    if (Reader.CheckFailed)
+        Reader.LastResult = Z_DATA_ERROR;
+    return got;
 }
 
 /* Up to `count` bytes from the ahead buffer, refilled as it runs empty. */
@@ -140,7 +166,13 @@ std::int16_t OpenPayload(void) {
         return -1;
     }
     Reader.DecompressorReady = TRUE;
+    /* zlib still checks the header, refuses a preset dictionary and takes the
+       trailer, so the stream ends where it did; the value is compared here. */
+    inflateValidate(&Reader.Decompressor, 0);
     Reader.LastResult = Z_OK;
+    Reader.Check = ADLER32_START;
+    Reader.CheckDone = FALSE;
+    Reader.CheckFailed = FALSE;
 
     BYTE header[ARCHIVE_HEADER_SIZE];
     if (ReadPayload(header, 2) != 2 || ReadPayload(header + 2, 4) != 4) {
@@ -180,7 +212,7 @@ std::int16_t ReadEntryHeader(ARCHIVEENTRY *entry) {
 
 std::int16_t FinishPayload(void) {
     /* Whatever follows the last entry is read and dropped, outside BytesRead,
-       so that zlib reaches the stream's end and checks its Adler-32. */
+       so that the stream's end is reached and its Adler-32 compared. */
     BYTE discard[256];
     while (ReadAhead(discard, sizeof discard) != 0) {
     }

@@ -385,9 +385,27 @@ TEST_F(PayloadTest, FinishPayloadNeedsTheStreamsVerifiedEnd) {
     longer.insert(longer.end(), extra.begin(), extra.end());
     EXPECT_EQ(finish_after_entries(vlrkpack::CompressPayload(longer)), 0);
 
-    Bytes adler = good;
-    adler.back() ^= std::byte{0x01};
-    EXPECT_EQ(finish_after_entries(adler), -1);
+    // Sound deflate data under a wrong check value: every byte still comes
+    // out, and the stream fails at its end, whichever trailer byte is wrong,
+    // and still when more bytes follow the trailer inside the length.
+    for (std::size_t from_end = 1; from_end <= 4; ++from_end)
+        for (bool more : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "trailer byte " << from_end << " more " << more);
+            Bytes adler = good;
+            adler[good.size() - from_end] ^= std::byte{0x01};
+            if (more) {
+                adler.insert(adler.end(), 20, std::byte{0});
+                SetLength(adler, static_cast<std::uint32_t>(adler.size() - 4));
+            }
+            EXPECT_EQ(finish_after_entries(adler), -1);
+            EXPECT_EQ(ReadRest(2048), Bytes{}); // and stays failed
+            EXPECT_EQ(FinishPayload(), -1);
+            Boot();
+            Install(adler);
+            ASSERT_EQ(OpenPayload(), 0);
+            EXPECT_EQ(ReadRest(2048), Bytes(archive.begin() + 6, archive.end()));
+            EXPECT_EQ(FinishPayload(), -1);
+        }
 
     Bytes truncated(good.begin(), good.end() - 2);
     SetLength(truncated, static_cast<std::uint32_t>(truncated.size() - 4));
@@ -401,6 +419,40 @@ TEST_F(PayloadTest, FinishPayloadNeedsTheStreamsVerifiedEnd) {
     // Before any open there is no stream to finish.
     Boot();
     EXPECT_EQ(FinishPayload(), -1);
+}
+
+TEST_F(PayloadTest, ATrailerAcrossARefillIsReadWhole) {
+    // Noise sized so that the stream's 4-byte trailer begins 1, 2 or 3 bytes
+    // before the end of the first refill and ends in the second.
+    for (std::uint32_t before_refill = 1; before_refill <= 3; ++before_refill) {
+        SCOPED_TRACE(testing::Message() << before_refill << " trailer bytes in the first refill");
+        const std::uint32_t length = PAYLOAD_STAGING_SIZE - before_refill + 4;
+        Bytes archive, payload;
+        // Stored blocks: the stream grows by a byte with each byte of noise.
+        std::size_t size = 65000;
+        for (int tries = 0; tries < 5 && payload.size() - 4 != length; ++tries) {
+            archive = Archive({{"NOISE.DAT", Noise(size, 7)}});
+            payload = vlrkpack::CompressPayload(archive);
+            size += length - (payload.size() - 4);
+        }
+        ASSERT_EQ(payload.size() - 4, length);
+        Boot();
+        Install(payload);
+        ASSERT_EQ(OpenPayload(), 0);
+        EXPECT_EQ(ReadRest(2048), Bytes(archive.begin() + 6, archive.end()));
+        EXPECT_EQ(FinishPayload(), 0);
+
+        // A wrong byte on either side of the refill is noticed.
+        for (std::size_t at : {payload.size() - 4, payload.size() - 1}) {
+            Bytes wrong = payload;
+            wrong[at] ^= std::byte{0x80};
+            Boot();
+            Install(wrong);
+            ASSERT_EQ(OpenPayload(), 0);
+            EXPECT_EQ(ReadRest(2048), Bytes(archive.begin() + 6, archive.end()));
+            EXPECT_EQ(FinishPayload(), -1) << "wrong byte " << at;
+        }
+    }
 }
 
 TEST(ArchiveNameTest, NamesTheInstallerWrites) {

@@ -4,7 +4,8 @@
 # when there is one.
 #   the installer (startup/ wizard/ payload/ shell/ settings/ fs/): of ours,
 #     platform/win16.h, resources/resource.h and the installer's own headers;
-#     of the system, the C library and zlib, no operating-system header;
+#     of the system, the C library, zlib and the compiler's SSE2 intrinsics,
+#     no operating-system header;
 #   platform/dos/: of ours, platform/win16.h and its own headers;
 #   formats/: of ours, its own headers; of the system, the C++ library only.
 # Tests and their fixtures (*_test.cpp, *_fixture.h) drive a platform and
@@ -41,7 +42,7 @@ check() {
 
 shopt -s nullglob
 check "the installer" "platform/win16\.h|resources/resource\.h|($installer)/[A-Za-z0-9_]+\.(h|inc)" \
-  "c[a-z]+|zlib\.h" \
+  "c[a-z]+|zlib\.h|emmintrin\.h" \
   startup/* wizard/* payload/* shell/* settings/* fs/*
 check "platform/dos/" "platform/win16\.h|platform/dos/[A-Za-z0-9_]+\.h" "[a-z_]+" platform/dos/*
 check "formats/" "formats/[A-Za-z0-9_]+\.h" "[a-z_]+" formats/*

@@ -1,0 +1,18 @@
+/* checksum.h -- the Adler-32 check value of the decompressed payload, which
+   the payload reader computes itself rather than leave to zlib's scalar one. */
+#ifndef VLRK_CHECKSUM_H
+#define VLRK_CHECKSUM_H
+
+#include "platform/win16.h"
+
+#define ADLER32_START 1 /* the check value of no bytes */
+
+/* `adler` carried over `length` more bytes at `data`: the result of one call
+   over a whole buffer equals that of any run of calls over its parts. */
+DWORD UpdateAdler32(DWORD adler, const BYTE *data, DWORD length);
+
+/* The same in plain C++, one byte at a time: what other CPUs run, and the
+   tail of what the vector path leaves over. */
+DWORD UpdateAdler32Plain(DWORD adler, const BYTE *data, DWORD length);
+
+#endif
