@@ -3,6 +3,7 @@
 #include "platform/host/folder_index.h"
 
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -48,6 +49,9 @@ void FolderIndex::refresh() {
     if (notices_ < 0 || folders_.empty())
         return;
     alignas(inotify_event) char buffer[16 * 1024];
+    // A read hands over every notice that fits; one that leaves room for the
+    // longest notice emptied the queue, and a second read would only fail.
+    constexpr ssize_t kDrained = sizeof buffer - (sizeof(inotify_event) + NAME_MAX + 1);
     for (;;) {
         ssize_t n = ::read(notices_, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
@@ -78,6 +82,8 @@ void FolderIndex::refresh() {
             else if (event->mask & (IN_DELETE | IN_MOVED_FROM))
                 erase(dir, folder->second, name);
         }
+        if (n <= kDrained)
+            return;
     }
 #endif
 }

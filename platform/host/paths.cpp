@@ -165,10 +165,6 @@ std::uint16_t ResolveDosPath(std::string_view path, const PathLookup &lookup, Re
     return 0;
 }
 
-MachineLookup::MachineLookup() {
-    machine().folders.refresh();
-}
-
 std::optional<fs::path> MachineLookup::drive_root(char letter) const {
     char upper = Upper(letter);
     if (!IsLetter(upper))
@@ -233,6 +229,10 @@ DiskNode MachineLookup::find(const fs::path &root, const fs::path &dir,
     // matches, so the answer does not depend on the order the host lists
     // them in.
     FolderIndex &index = machine().folders;
+    if (!fresh_) {
+        index.refresh();
+        fresh_ = true;
+    }
     std::string found;
     switch (index.find(dir.native(), name, found)) {
     case FolderIndex::Match::kUnindexed:

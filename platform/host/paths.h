@@ -77,14 +77,19 @@ std::uint16_t ResolveDosPath(std::string_view path, const PathLookup &lookup, Re
 
 // The lookup of the one emulated machine: its drive folders and the
 // personality's current drive and directories.
+// One lives for one resolution: its first look into a folder takes in what
+// changed in the folders since the last lookup, so a DOS call reads the
+// kernel's notices once, and one that looks into no folder not at all.
 class MachineLookup final : public PathLookup {
   public:
-    MachineLookup(); // takes in what changed in the folders since the last lookup
     std::optional<std::filesystem::path> drive_root(char letter) const override;
     char current_drive() const override;
     std::string current_directory(char letter) const override;
     DiskNode find(const std::filesystem::path &root, const std::filesystem::path &dir,
                   std::string_view name) const override;
+
+  private:
+    mutable bool fresh_ = false; // the notices were taken in
 };
 
 // Names compared under the one case rule (platform/ansi_case.h).

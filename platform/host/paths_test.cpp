@@ -243,6 +243,13 @@ TEST_F(DosPathHost, TheIndexSeesWhatChangesBehindTheMachinesBack) {
     ASSERT_EQ(resolve("C:\\DIR\\MOVED\\X"), 0);
     EXPECT_EQ(p.parent, fs::canonical(C("Dir/Moved")));
 
+    // More changes at once than one read of the notices takes in.
+    for (int i = 0; i < 1500; ++i)
+        std::ofstream(C("Dir/many" + std::to_string(i) + ".txt")) << "m";
+    ASSERT_EQ(resolve("C:\\DIR\\MANY1499.TXT"), 0);
+    EXPECT_EQ(p.kind, K::kFile);
+    ASSERT_GT(host::machine().folders.folders(), 0u); // seen through the index, not a scan
+
     // A folder known as one, replaced by a link out of the drive.
     fs::remove_all(C("Dir/Moved"));
     fs::create_directory_symlink(outside_, C("Dir/Moved"));
