@@ -404,7 +404,9 @@ int main(int argc, char **argv) {
     Memory mixed_memory, flat_memory;
     for (auto [p, m] :
          {std::pair{&products.front(), &mixed_memory}, std::pair{&products.back(), &flat_memory}}) {
-        std::function<void(pid_t)> watch = [&, p, m](pid_t pid) { Sample(pid, p->installer, *m); };
+        std::function<void(pid_t)> watch = [&, p = p, m = m](pid_t pid) {
+            Sample(pid, p->installer, *m);
+        };
         install(*p, nullptr, &watch);
     }
 

@@ -214,7 +214,7 @@ TEST_P(FaultMatrixTest, EachCallFailedInTurn) {
     };
     for (const auto &[function, count] : host_calls) {
         for (long n = 1; n <= count; ++n) {
-            Outcome out = Install([&, n] {
+            Outcome out = Install([&, n, function = function] {
                 machine().calls.function = function;
                 machine().calls.at = n;
             });
@@ -223,7 +223,7 @@ TEST_P(FaultMatrixTest, EachCallFailedInTurn) {
     }
     for (const auto &[function, count] : dos_calls) {
         for (std::size_t n = 1; n <= count; ++n) {
-            Outcome out = Install([&, n] {
+            Outcome out = Install([&, n, function = function] {
                 machine().dos.faults.nth = dos::Faults::Nth{function, n, dos::kAccessDenied};
             });
             char name[8];

@@ -250,8 +250,8 @@ TEST_F(RegFileTest, AnImageLoadsAsItself) {
         "REGEDIT4\r\n[HKEY_CLASSES_ROOT\\a]\r\n\"w\"=hex:01,\\",
         "REGEDIT4\r\n[HKEY_CLASSES_ROOT\\a\r\n@=\"x\"\r\n[HKEY_CLASSES_ROOT\\b]\r\n@=\"y\"\r\n",
         "REGEDIT4\r\n@=\"before any key\"\r\n[HKEY_CLASSES_ROOT\\a]\r\n; note\r\n@=\"x\"\r\n",
-        "REGEDIT4\r\n[HKEY_CLASSES_ROOT\\a\\b]\r\n[-HKEY_CLASSES_ROOT\\a]\r\n@=\"orphan\"\r\n;"
-        "c\r\n",
+        ("REGEDIT4\r\n[HKEY_CLASSES_ROOT\\a\\b]\r\n[-HKEY_CLASSES_ROOT\\a]\r\n@=\"orphan\"\r\n;"
+         "c\r\n"),
         "REGEDIT4\r\n[HKEY_CLASSES_ROOT\\a]\r\n;vlrk-journal\r\n[HKEY_CLASSES_ROOT\\b]\r\n@=\"torn",
         "REGEDIT4\r\n[\\-Root\\key]\r\n@=\"not a deletion\"\r\n",
     };

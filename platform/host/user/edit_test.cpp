@@ -44,7 +44,7 @@ DWORD Sel(HWND dialog) {
 }
 
 TEST_F(EditTest, SelectionIsPackedStartLowEndHigh) {
-    WithDialog([this](HWND d) {
+    WithDialog([](HWND d) {
         SetDlgItemText(d, 101, "Hello world");
         EXPECT_EQ(Sel(d), 0u); // new text: caret at the start
         struct Case {
@@ -199,7 +199,7 @@ TEST_F(EditTest, FontsComeAndGo) {
 }
 
 TEST_F(EditTest, GetDlgItemTextNeverWritesPastItsBuffer) {
-    WithDialog([this](HWND d) {
+    WithDialog([](HWND d) {
         SetDlgItemText(d, 101, "Hello");
         char small[4] = {'x', 'x', 'x', 'x'};
         EXPECT_EQ(GetDlgItemText(d, 101, small, 4), 3);
