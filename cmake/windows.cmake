@@ -33,7 +33,13 @@ add_executable(vlrksetup WIN32 ${RC_FILE})
 set_target_properties(vlrksetup PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bare)
 target_include_directories(vlrksetup PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources)
 target_link_libraries(vlrksetup PRIVATE vlrk_installer win16_win32 win16_dos)
-target_link_options(vlrksetup PRIVATE ${WINDOWS_STATIC} -mwindows -s)
+# Sections start on a page in the file as in memory: Wine maps such a
+# section from the file, where the payload's pages stay file-backed and can
+# be given back; any other it reads whole into private memory at start-up
+# (the 64 MB of a large payload, before the first dialog). Windows maps
+# images from the file either way; the cost is under 4 KB a section.
+target_link_options(vlrksetup PRIVATE ${WINDOWS_STATIC} -mwindows -s
+                    -Wl,--file-alignment,0x1000)
 set(SHIPPED_PROGRAMS $<TARGET_FILE:vlrksetup>)
 set(SHIPPED_TARGETS vlrksetup)
 

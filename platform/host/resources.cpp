@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/host/machine.h"
+#include "platform/page_range.h"
 #include "platform/win16.h"
 
 namespace host {
@@ -33,14 +34,12 @@ MappedFile::MappedFile(const std::string &path) {
 }
 
 void MappedFile::release(const void *p, std::size_t count) const {
-    auto at = reinterpret_cast<std::uintptr_t>(p);
-    auto begin = reinterpret_cast<std::uintptr_t>(data_), end = begin + size_;
-    if (data_ == nullptr || at < begin || at >= end || count > end - at)
-        return;
     static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    std::uintptr_t from = std::max(begin, at & ~(page - 1)), to = (at + count) & ~(page - 1);
-    if (to > from)
-        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+    auto begin = reinterpret_cast<std::uintptr_t>(data_);
+    pages::Range done = pages::FinishedPages(reinterpret_cast<std::uintptr_t>(p), count, begin,
+                                             begin + size_, page);
+    if (data_ != nullptr && !done.empty())
+        ::madvise(reinterpret_cast<void *>(done.from), done.size(), MADV_DONTNEED);
 }
 
 MappedFile::MappedFile(MappedFile &&other) noexcept

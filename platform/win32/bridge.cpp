@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/installer_mark.h"
+#include "platform/page_range.h"
 #include "platform/win32/bridge.h"
 
 namespace w32 {
@@ -75,6 +76,27 @@ INT_PTR CALLBACK Thunk(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
     return dc->callback(From(dialog), message, wParam, lParam, dc->context);
 }
 
+// The installer's own image in memory, as the loader laid it out, and the
+// size of a page: read once, they never change while the process runs.
+struct Image {
+    std::uintptr_t begin = 0, end = 0, page = 0;
+};
+const Image &OwnImage() {
+    static const Image image = [] {
+        Image i;
+        auto *base = reinterpret_cast<const unsigned char *>(GetModuleHandleA(nullptr));
+        auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+        auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+        SYSTEM_INFO system{};
+        GetSystemInfo(&system);
+        i.begin = reinterpret_cast<std::uintptr_t>(base);
+        i.end = i.begin + nt->OptionalHeader.SizeOfImage;
+        i.page = system.dwPageSize;
+        return i;
+    }();
+    return image;
+}
+
 } // namespace
 
 std::uint32_t ModuleFileName(Handle instance, char *name, std::uint32_t size) {
@@ -118,6 +140,17 @@ void *LockResourceData(Handle resource) {
 }
 std::uint32_t ResourceSize(Handle instance, Handle resource) {
     return SizeofResource(As<HMODULE>(instance), As<HRSRC>(resource));
+}
+void GiveBackImagePages(const void *p, std::size_t count) {
+    const Image &image = OwnImage();
+    pages::Range done = pages::FinishedPages(reinterpret_cast<std::uintptr_t>(p), count,
+                                             image.begin, image.end, image.page);
+    // On pages that are not locked, VirtualUnlock takes them out of the
+    // working set and answers FALSE with ERROR_NOT_LOCKED: that is the point,
+    // not a failure. An image's pages are backed by its file, so they cost
+    // nothing to drop and are read again if touched.
+    if (!done.empty())
+        VirtualUnlock(reinterpret_cast<void *>(done.from), done.size());
 }
 
 std::intptr_t RunDialog(Handle instance, const char *templateName, Handle owner,

@@ -3,6 +3,7 @@
 // pointer-sized integers; bridge.cpp is the only file that sees windows.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace w32 {
@@ -41,6 +42,10 @@ Handle FindResourceEntry(Handle instance, const char *name, const char *type);
 Handle LoadResourceData(Handle instance, Handle resource);
 void *LockResourceData(Handle resource);
 std::uint32_t ResourceSize(Handle instance, Handle resource);
+// Takes the whole pages of the installer's own image that a copy of `count`
+// bytes from `p` is done with out of the working set; memory outside the
+// image is never touched.
+void GiveBackImagePages(const void *p, std::size_t count);
 
 // USER
 std::intptr_t RunDialog(Handle instance, const char *templateName, Handle owner,

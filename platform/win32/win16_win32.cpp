@@ -234,8 +234,13 @@ DWORD SizeofResource(HINSTANCE instance, HRSRC resource) {
 }
 
 void hmemcpy(LPVOID dest, LPCVOID src, LONG count) {
-    if (count > 0)
-        std::memcpy(dest, src, static_cast<std::size_t>(count));
+    if (count <= 0)
+        return;
+    std::memcpy(dest, src, static_cast<std::size_t>(count));
+    // A block copied out of the installer's own image (the payload, 64 KB a
+    // refill) is used where it was copied to: its pages leave the working
+    // set, so the resident size does not follow the payload.
+    w32::GiveBackImagePages(src, static_cast<std::size_t>(count));
 }
 
 LPSTR lstrcpy(LPSTR dest, LPCSTR src) {
