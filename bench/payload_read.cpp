@@ -5,7 +5,9 @@
 // Inflates the payload through ReadPayload in 2,048-byte requests, as the copy
 // does, and the same stream with one inflate call into one large buffer; both
 // several times, keeping the best time of each. Prints both and the ratio
-// (zlib's time over the reader's: 1.0 means no cost for the small requests).
+// (zlib's time over the reader's: 1.0 means no cost for the small requests;
+// above it, the reader's own Adler-32 is quicker than zlib's, which zlib's
+// figures include).
 // A third figure, zlib alone in 2,048-byte outputs, separates what small
 // outputs cost zlib itself from what the reader adds on top.
 #include <algorithm>
