@@ -218,6 +218,15 @@ TEST_F(DosTest, ReadOnlyFilesAndAccessModes) {
     EXPECT_EQ(_hread(h, text, 3), 3);
     EXPECT_STREQ(text, "abc");
     _lclose(h);
+
+    // Through a link inside the drive, the file it leads to is what is read-only.
+    fs::create_symlink(C("RO.TXT"), C("Link.txt"));
+    r = Path(0x4300, "C:\\LINK.TXT");
+    ASSERT_FALSE(r.carry);
+    EXPECT_EQ(r.cx & 0x01, 0x01);
+    EXPECT_EQ(Open(0x716C, "C:\\LINK.TXT", 0x41, 0x01).ax, 5);
+    EXPECT_EQ(Path(0x4100, "C:\\LINK.TXT").ax, 5);
+    EXPECT_TRUE(fs::is_symlink(C("Link.txt")));
 }
 
 TEST_F(DosTest, NamesMatchWithoutCaseAndNewNamesKeepTheirs) {

@@ -45,17 +45,27 @@ std::uint16_t Resolve(std::string_view path, ResolvedPath &out) {
     return host::ResolveDosPath(path, host::MachineLookup{}, out);
 }
 
-bool ReadOnly(const struct stat &st) {
-    return (st.st_mode & S_IWUSR) == 0;
+// The permission bits of what `p` leads to: as the resolver saw them in
+// this same call when it looked, else from the disk.
+std::uint16_t ModeOf(const ResolvedPath &p, mode_t &mode) {
+    if (p.perms) {
+        mode = static_cast<mode_t>(*p.perms) & 07777;
+        return 0;
+    }
+    struct stat st {};
+    if (::stat(p.target.c_str(), &st) != 0)
+        return FromErrno(errno);
+    mode = st.st_mode & 07777;
+    return 0;
 }
 
 // Read-only is the one attribute POSIX keeps for us; root ignores the mode
 // bits, so DOS's own rules are checked here rather than left to open().
 std::uint16_t IsReadOnly(const ResolvedPath &p, bool &read_only) {
-    struct stat st {};
-    if (::stat(p.target.c_str(), &st) != 0)
-        return FromErrno(errno);
-    read_only = ReadOnly(st);
+    mode_t mode = 0;
+    if (std::uint16_t error = ModeOf(p, mode); error != 0)
+        return error;
+    read_only = (mode & S_IWUSR) == 0;
     return 0;
 }
 
@@ -220,10 +230,9 @@ std::uint16_t DiskSetAttributes(std::string_view path, std::uint16_t attributes)
     case NodeKind::kFile: {
         if (attributes & ~kSettable)
             return kAccessDenied;
-        struct stat st {};
-        if (::stat(p.target.c_str(), &st) != 0)
-            return FromErrno(errno);
-        mode_t mode = st.st_mode & 07777;
+        mode_t mode = 0;
+        if (std::uint16_t error = ModeOf(p, mode); error != 0)
+            return error;
         mode = (attributes & kAttrReadOnly) ? (mode & ~mode_t{0222}) : (mode | S_IWUSR);
         if (::chmod(p.target.c_str(), mode) != 0)
             return FromErrno(errno);

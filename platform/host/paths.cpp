@@ -162,6 +162,7 @@ std::uint16_t ResolveDosPath(std::string_view path, const PathLookup &lookup, Re
     out.name = last.kind == NodeKind::kMissing ? name.components.back() : last.name;
     out.kind = last.kind;
     out.target = last.target;
+    out.perms = last.perms;
     return 0;
 }
 
@@ -260,6 +261,7 @@ DiskNode MachineLookup::find(const fs::path &root, const fs::path &dir,
     if (!fs::is_symlink(status)) {
         node.kind = KindOf(status);
         node.target = path;
+        node.perms = status.permissions();
         if (node.kind == NodeKind::kDirectory)
             index.note_folder(dir.native(), found);
         return node;
@@ -273,8 +275,10 @@ DiskNode MachineLookup::find(const fs::path &root, const fs::path &dir,
         node.kind = NodeKind::kOutside;
         return node;
     }
-    node.kind = KindOf(fs::status(target, ec));
+    fs::file_status led_to = fs::status(target, ec);
+    node.kind = KindOf(led_to);
     node.target = target;
+    node.perms = led_to.permissions();
     if (node.kind == NodeKind::kMissing)
         node.kind = NodeKind::kOther;
     return node;

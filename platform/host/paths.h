@@ -30,6 +30,8 @@ struct DiskNode {
     std::string name; // the name as the host spells it (as given when missing)
     NodeKind kind = NodeKind::kMissing;
     std::filesystem::path target; // where the name leads, links followed
+    // What the lookup saw of the target's permissions when it looked at it.
+    std::optional<std::filesystem::perms> perms;
 };
 
 class PathLookup {
@@ -64,8 +66,9 @@ struct ResolvedPath {
     std::filesystem::path parent; // the Linux folder that holds the last name
     std::string name;             // the last name; empty for the drive's root
     NodeKind kind = NodeKind::kMissing;
-    std::filesystem::path target; // when it exists: where it leads
-    std::string dos_path;         // "C:\DIR\NAME", as given but complete
+    std::filesystem::path target;                // when it exists: where it leads
+    std::optional<std::filesystem::perms> perms; // of the target, when the lookup saw them
+    std::string dos_path;                        // "C:\DIR\NAME", as given but complete
 
     // The Linux path of the name itself (a link, not where it leads).
     std::filesystem::path linux_path() const { return name.empty() ? parent : parent / name; }
