@@ -5,11 +5,11 @@
 
 #include <cctype>
 #include <string>
-#include <utility>
 
 #include "platform/dos/disk.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/gathered_file.h"
+#include "platform/win32/volume_room.h"
 
 namespace dos {
 
@@ -44,9 +44,27 @@ std::string Text(std::string_view path) {
     return std::string(path);
 }
 
+w32::VolumeRoom &Room() {
+    static w32::VolumeRoom room;
+    return room;
+}
+
+// The drive a DOS path lies on, 'A' to 'Z'; 0 for a network path, whose
+// writes are not gathered; kCurrentDrive for a relative one, looked up when
+// a write first needs it.
+constexpr char kCurrentDrive = '.';
+char DriveOf(std::string_view path) {
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') &&
+        (path[1] == '\\' || path[1] == '/'))
+        return 0;
+    return kCurrentDrive;
+}
+
 class Win32File final : public GatheredFile {
   public:
-    Win32File(HANDLE file, std::string root) : file_(file), root_(std::move(root)) {}
+    Win32File(HANDLE file, char drive) : file_(file), drive_(drive) {}
     ~Win32File() override {
         flush();
         CloseHandle(file_);
@@ -104,29 +122,21 @@ class Win32File final : public GatheredFile {
 
     // Room on the volume for a whole gathering and the margin, for this user.
     bool has_room() const override {
-        ULARGE_INTEGER available{};
-        if (root_.empty() || !GetDiskFreeSpaceExA(root_.c_str(), &available, nullptr, nullptr))
-            return false;
-        return available.QuadPart >= kGather + kRoomMargin;
+        char drive = drive_ == kCurrentDrive ? DiskCurrentDrive() : drive_;
+        return Room().take(drive, GetTickCount(), kGather, kRoomMargin,
+                           [](char volume, std::uint64_t &free) {
+                               char root[] = {volume, ':', '\\', '\0'};
+                               ULARGE_INTEGER available{};
+                               if (!GetDiskFreeSpaceExA(root, &available, nullptr, nullptr))
+                                   return false;
+                               free = available.QuadPart;
+                               return true;
+                           });
     }
 
     HANDLE file_;
-    std::string root_; // "C:\" of the file's volume; empty: writes are not gathered
+    char drive_; // of the file's volume; 0: writes are not gathered
 };
-
-// The root of the volume a DOS path lies on, for asking its free space.
-std::string VolumeRoot(const std::string &path) {
-    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
-        return {path[0], ':', '\\'};
-    if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') &&
-        (path[1] == '\\' || path[1] == '/'))
-        return {}; // a network path: asked of no one, not gathered
-    char directory[MAX_PATH + 1] = {};
-    DWORD n = GetCurrentDirectoryA(sizeof directory, directory);
-    if (n >= 2 && n < sizeof directory && directory[1] == ':')
-        return {directory[0], ':', '\\'};
-    return {};
-}
 
 DWORD ShareMode(std::uint16_t mode) {
     switch ((mode >> 4) & 0x07) {
@@ -195,7 +205,7 @@ std::uint16_t DiskOpen(std::string_view path, const OpenRequest &request, Opened
                                   CREATE_NEW, created, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             opened.action_taken = kCreated;
-            opened.file = std::make_unique<Win32File>(file, VolumeRoot(name));
+            opened.file = std::make_unique<Win32File>(file, DriveOf(name));
             return 0;
         }
     }
@@ -226,7 +236,7 @@ std::uint16_t DiskOpen(std::string_view path, const OpenRequest &request, Opened
         DWORD error = GetLastError();
         return error == ERROR_FILE_EXISTS ? kAccessDenied : FromWin32(error);
     }
-    opened.file = std::make_unique<Win32File>(file, VolumeRoot(name));
+    opened.file = std::make_unique<Win32File>(file, DriveOf(name));
     return 0;
 }
 
