@@ -33,12 +33,12 @@ void Journal::attach(const std::filesystem::path &file) {
 int Journal::folder() {
     if (path_.empty())
         return -1;
-    if (folder_ >= 0 && folder_pid_ == ::getpid())
+    if (folder_ >= 0 && folder_owner_.held())
         return folder_;
     if (folder_ >= 0)
         ::close(folder_);
     folder_ = OpenFolder(path_.parent_path());
-    folder_pid_ = ::getpid();
+    folder_owner_.set();
     return folder_;
 }
 
@@ -56,16 +56,20 @@ Journal::Open Journal::open_existing() {
         return Open::failed;
     }
     fd_ = fd;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
     return Open::opened;
 }
 
 Journal::Change Journal::check() const {
-    struct stat open_file {
-    }, named{};
-    if (fd_ < 0 || ::fstat(fd_, &open_file) != 0 || ::lstat(path_.c_str(), &named) != 0 ||
-        open_file.st_ino != named.st_ino || open_file.st_dev != named.st_dev)
+    // One look at the name: while it names the file we hold open, its size
+    // is that file's. The open file keeps its inode from being reused, so
+    // a file renamed over the name never passes for it.
+    struct stat named {};
+    if (fd_ < 0 || ::lstat(path_.c_str(), &named) != 0 || named.st_ino != inode_ ||
+        named.st_dev != device_)
         return Change::replaced;
-    auto size = static_cast<std::uint64_t>(open_file.st_size);
+    auto size = static_cast<std::uint64_t>(named.st_size);
     if (size == size_)
         return Change::none;
     return size > size_ ? Change::grown : Change::replaced;
