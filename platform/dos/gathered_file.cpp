@@ -10,6 +10,10 @@ IoResult GatheredFile::write(std::span<const std::byte> data) {
         gathering_ = has_room();
     if (!gathering_)
         return write_through(data);
+    // Room for a whole gathering at once: grown a call at a time, the
+    // buffer would be copied over and over on its way to full size.
+    if (gathered_.capacity() < kGather)
+        gathered_.reserve(kGather);
     gathered_.insert(gathered_.end(), data.begin(), data.end());
     if (gathered_.size() >= kGather)
         flush();
