@@ -194,6 +194,26 @@ TEST_F(JournalTest, TwoDatabasesOnOneFileKeepEveryChange) {
     }
 }
 
+// A deletion is a change like any other: it sees the other database's
+// keys and its record follows theirs, so neither loses a change.
+TEST_F(JournalTest, ADeletionFollowsTheOtherDatabasesChanges) {
+    host::Registry a, b;
+    a.load(File());
+    ASSERT_EQ(Set(a, "Viewlark\\installed\\A.EXE", ""), 0);
+    b.load(File());
+    ASSERT_EQ(Set(b, "Viewlark\\installed\\B.EXE", ""), 0);
+    EXPECT_EQ(a.delete_key(1, "Viewlark\\installed\\B.EXE"), ERROR_SUCCESS);
+    ASSERT_EQ(Set(b, "Viewlark\\installed\\C.EXE", ""), 0);
+    EXPECT_EQ(a.delete_key(1, "Viewlark\\installed\\A.EXE"), ERROR_SUCCESS);
+    ASSERT_EQ(Set(a, "Viewlark\\installed\\D.EXE", ""), 0);
+    ASSERT_EQ(Set(b, "Viewlark\\installed\\E.EXE", ""), 0);
+    const std::vector<std::string> left = {"C.EXE", "D.EXE", "E.EXE"};
+    EXPECT_EQ(b.subkeys("Viewlark\\installed"), left);
+    host::Registry after;
+    after.load(File());
+    EXPECT_EQ(after.subkeys("Viewlark\\installed"), left);
+}
+
 // The same with two processes writing at once, each also rewriting the
 // file halfway, as a start or an exit does.
 TEST_F(JournalTest, TwoProcessesWritingAtOnceLoseNothing) {

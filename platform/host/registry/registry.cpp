@@ -288,6 +288,7 @@ std::int32_t Registry::close_key(std::uint32_t key) {
 std::int32_t Registry::delete_key(std::uint32_t key, const char *sub_key) {
     if (!sub_key || !*sub_key)
         return ERROR_INVALID_PARAMETER;
+    Sync sync(*this);
     Resolved path;
     if (std::int32_t error = resolve(key, sub_key, false, path))
         return error;
