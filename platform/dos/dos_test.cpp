@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "platform/win16.h"
@@ -227,6 +228,44 @@ TEST_F(DosTest, ReadOnlyFilesAndAccessModes) {
     EXPECT_EQ(Open(0x716C, "C:\\LINK.TXT", 0x41, 0x01).ax, 5);
     EXPECT_EQ(Path(0x4100, "C:\\LINK.TXT").ax, 5);
     EXPECT_TRUE(fs::is_symlink(C("Link.txt")));
+}
+
+// A file the machine made is known without a look at the disk only until
+// another program changes it: its mode, or a link moved over its name.
+TEST_F(DosTest, AFileTheMachineMadeIsLookedAtAgainOnceAnotherChangesIt) {
+    for (const char *name : {"C:\\A.TXT", "C:\\B.TXT"}) {
+        DOSREGS r = Open(0x716C, name, 0x41, 0x10);
+        ASSERT_FALSE(r.carry);
+        _lclose(static_cast<HFILE>(r.ax));
+        r = Path(0x4300, name);
+        ASSERT_FALSE(r.carry);
+        EXPECT_EQ(r.cx, 0x20); // as made: not read-only
+    }
+    fs::permissions(C("A.TXT"), fs::perms::owner_write | fs::perms::group_write,
+                    fs::perm_options::remove);
+    DOSREGS r = Path(0x4300, "C:\\A.TXT");
+    ASSERT_FALSE(r.carry);
+    EXPECT_EQ(r.cx, 0x21);
+
+    fs::create_directories(prefix_ / "outside");
+    fs::create_directory_symlink(prefix_ / "outside", C("link"));
+    fs::rename(C("link"), C("B.TXT"));
+    EXPECT_EQ(Path(0x4300, "C:\\B.TXT").ax, 5); // a link out of the drive now
+    EXPECT_EQ(Open(0x716C, "C:\\B.TXT", 0x41, 0x12).ax, 5);
+}
+
+// A new file is what the umask leaves of the mode it asks for.
+TEST_F(DosTest, ANewFileIsReadOnlyWhereTheUmaskTakesTheOwnersWrite) {
+    mode_t old = umask(0277);
+    Boot();
+    DOSREGS r = Open(0x716C, "C:\\MASKED.TXT", 0x41, 0x10);
+    umask(old);
+    ASSERT_FALSE(r.carry);
+    _lclose(static_cast<HFILE>(r.ax));
+    r = Path(0x4300, "C:\\MASKED.TXT");
+    ASSERT_FALSE(r.carry);
+    EXPECT_EQ(r.cx, 0x21);
+    EXPECT_EQ(Path(0x4100, "C:\\MASKED.TXT").ax, 5);
 }
 
 TEST_F(DosTest, NamesMatchWithoutCaseAndNewNamesKeepTheirs) {
