@@ -12,9 +12,10 @@
 // and in subfolders) and flat products of 1,000, 10,000 and 32,767 small files
 // in one folder. Each is packed as an installer, a tar.gz and (where makeself
 // is installed) a makeself archive. Every round runs each tool once on each
-// product, interleaved, into a fresh folder: the installation through a script
-// that answers the defaults, `tar -xzf`, the makeself archive, and zlib
-// inflating the installer's own stream without writing anything. Then one more
+// product, interleaved, in an order that turns from round to round, into a
+// fresh folder: the installation through a script that answers the defaults,
+// `tar -xzf`, the makeself archive, and zlib inflating the installer's own
+// stream without writing anything. Then one more
 // run of the installer on the mixed and the largest flat product samples its
 // private memory, the installer file's own mapping counted apart.
 #include <algorithm>
@@ -376,28 +377,44 @@ int main(int argc, char **argv) {
                    {"WIN16_PREFIX=" + prefix.string(), "WIN16_SCRIPT=" + script.string()}, pid,
                    watch);
     };
-    for (int round = 0; round < rounds; ++round) {
-        for (auto &p : products) {
+    // Each round runs the tools in a different order, so that none always
+    // follows the same one (and the writeback of its files).
+    std::vector<std::string> tools = {"vlrksetup", "tar -xzf"};
+    if (have_makeself)
+        tools.push_back("makeself");
+    tools.push_back("zlib inflate");
+    auto run_tool = [&](Product &p, const std::string &tool) {
+        if (tool == "vlrksetup") {
             double ms = install(p);
             // The installation must have written every file.
             std::uintmax_t count = 0;
             for (const auto &e : fs::recursive_directory_iterator(prefix / "drive_c" / "VLRK"))
                 count += e.is_regular_file();
-            if (ms < 0 || count != static_cast<std::uintmax_t>(p.files)) {
-                std::fprintf(stderr, "%s: the installation of %s failed\n", argv[0],
-                             p.name.c_str());
-                return 1;
-            }
-            p.times["vlrksetup"].push_back(ms);
+            if (ms < 0 || count != static_cast<std::uintmax_t>(p.files))
+                return false;
+            p.times[tool].push_back(ms);
+        } else if (tool == "tar -xzf") {
             Fresh(target);
-            p.times["tar -xzf"].push_back(
+            p.times[tool].push_back(
                 Run({"tar", "-C", target.string(), "-xzf", p.tarball.string()}));
-            if (have_makeself) {
-                Fresh(target);
-                p.times["makeself"].push_back(
-                    Run({p.makeself.string(), "--quiet", "--noexec", "--target", target.string()}));
+        } else if (tool == "makeself") {
+            Fresh(target);
+            p.times[tool].push_back(
+                Run({p.makeself.string(), "--quiet", "--noexec", "--target", target.string()}));
+        } else {
+            p.times[tool].push_back(InflateOnly(p.payload));
+        }
+        return true;
+    };
+    for (int round = 0; round < rounds; ++round) {
+        for (auto &p : products) {
+            for (std::size_t i = 0; i < tools.size(); ++i) {
+                if (!run_tool(p, tools[(round + i) % tools.size()])) {
+                    std::fprintf(stderr, "%s: the installation of %s failed\n", argv[0],
+                                 p.name.c_str());
+                    return 1;
+                }
             }
-            p.times["zlib inflate"].push_back(InflateOnly(p.payload));
         }
     }
 
@@ -432,6 +449,22 @@ int main(int argc, char **argv) {
             std::printf("   vlrksetup / makeself: %.2f", setup_ms / Median(p.times["makeself"]));
         std::printf("   vlrksetup / zlib inflate: %.2f\n",
                     setup_ms / Median(p.times["zlib inflate"]));
+        // The machine's own speed drifts from round to round; a round's tools
+        // run side by side, so the ratio within each round drifts less.
+        std::printf("  round by round, median (least to most):");
+        const char *separator = " ";
+        for (const char *tool : {"tar -xzf", "makeself"}) {
+            auto it = p.times.find(tool);
+            if (it == p.times.end())
+                continue;
+            std::vector<double> ratios;
+            for (std::size_t r = 0; r < it->second.size(); ++r)
+                ratios.push_back(p.times["vlrksetup"][r] / it->second[r]);
+            std::printf("%svlrksetup / %s %.2f (%.2f to %.2f)", separator, tool, Median(ratios),
+                        Min(ratios), *std::max_element(ratios.begin(), ratios.end()));
+            separator = ", ";
+        }
+        std::printf("\n");
     }
     auto per_file = [&](const Product &p) { return Median(p.times.at("vlrksetup")) / p.files; };
     std::printf("\nper-file time in one folder: 1,000 files %.1f us, 10,000 %.1f us, 32,767 "
