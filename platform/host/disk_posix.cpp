@@ -277,8 +277,7 @@ std::uint16_t DiskOpen(std::string_view path, const OpenRequest &request, Opened
         mode_t mode = (request.attributes & kAttrReadOnly) ? 0444 : 0666;
         fd = ::open(p.linux_path().c_str(), flags, mode);
         if (fd >= 0)
-            host::machine().folders.made_file(p.parent.native(), p.name,
-                                              static_cast<std::filesystem::perms>(mode));
+            host::machine().folders.added(p.parent.native(), p.name);
         opened.action_taken = kCreated;
         break;
     }

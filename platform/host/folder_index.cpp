@@ -4,16 +4,13 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <unistd.h>
 #include <vector>
 
 #ifdef __linux__
 #include <sys/inotify.h>
-#include <sys/xattr.h>
 #endif
 
 namespace host {
@@ -21,37 +18,9 @@ namespace host {
 namespace {
 
 #ifdef __linux__
-constexpr std::uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
+constexpr std::uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
 #endif
-
-// The umask, as the kernel tells it (reading it by umask() would change it
-// for a moment); none when it cannot be told.
-std::optional<std::filesystem::perms> ReadUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("Umask:")) {
-            unsigned mask = 0;
-            if (std::sscanf(line.c_str() + 6, "%o", &mask) != 1)
-                return std::nullopt;
-            return static_cast<std::filesystem::perms>(mask & 0777);
-        }
-    return std::nullopt;
-}
-
-// Whether the folder leaves the modes of new files to the umask: a default
-// ACL would decide them instead.
-bool PlainModes(const std::string &dir) {
-#ifdef __linux__
-    if (::getxattr(dir.c_str(), "system.posix_acl_default", nullptr, 0) >= 0)
-        return false;
-    return errno == ENODATA || errno == ENOTSUP;
-#else
-    (void)dir;
-    return false;
-#endif
-}
 
 bool Below(const std::string &path, const std::string &dir) {
     return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
@@ -68,7 +37,6 @@ FolderIndex::FolderIndex() {
 #ifdef __linux__
     notices_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
 #endif
-    umask_ = ReadUmask();
 }
 
 FolderIndex::~FolderIndex() {
@@ -109,11 +77,6 @@ void FolderIndex::refresh() {
             if (folder == folders_.end() || event->len == 0)
                 continue;
             std::string name = event->name; // NUL-padded by the kernel
-            // A name is made only where none is, so the notice of a file the
-            // machine made is its own unless one of the name's going came
-            // first; a name moved over it or a changed mode is another's.
-            if (event->mask & (IN_MOVED_TO | IN_ATTRIB))
-                folder->second.made.erase(name);
             if (event->mask & (IN_CREATE | IN_MOVED_TO))
                 enter(folder->second, name);
             else if (event->mask & (IN_DELETE | IN_MOVED_FROM))
@@ -147,7 +110,6 @@ FolderIndex::Folder *FolderIndex::Load(const std::string &dir) {
     }
     Folder folder;
     folder.watch = watch;
-    folder.plain_modes = PlainModes(dir);
     while (const dirent *entry = ::readdir(listing)) {
         std::string_view name = entry->d_name;
         if (name != "." && name != "..")
@@ -208,37 +170,12 @@ void FolderIndex::erase(const std::string &dir, Folder &folder, const std::strin
             break;
         }
     folder.subfolders.erase(name);
-    folder.made.erase(name);
     drop_tree(Child(dir, name));
 }
 
 void FolderIndex::added(const std::string &dir, const std::string &name) {
     if (auto it = folders_.find(dir); it != folders_.end())
         enter(it->second, name);
-}
-
-void FolderIndex::made_file(const std::string &dir, const std::string &name,
-                            std::filesystem::perms requested) {
-    auto it = folders_.find(dir);
-    if (it == folders_.end())
-        return;
-    enter(it->second, name);
-    std::optional<std::filesystem::perms> perms;
-    if (it->second.plain_modes && umask_)
-        perms = requested & ~*umask_;
-    it->second.made[name] = perms;
-}
-
-bool FolderIndex::is_made_file(const std::string &dir, const std::string &name,
-                               std::optional<std::filesystem::perms> &perms) const {
-    auto it = folders_.find(dir);
-    if (it == folders_.end())
-        return false;
-    auto made = it->second.made.find(name);
-    if (made == it->second.made.end())
-        return false;
-    perms = made->second;
-    return true;
 }
 
 void FolderIndex::removed(const std::string &dir, const std::string &name) {

@@ -11,8 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,15 +42,6 @@ class FolderIndex {
 
     // What the machine itself made or removed in `dir`.
     void added(const std::string &dir, const std::string &name);
-    // A regular file the machine has just made in `dir` (an exclusive
-    // create, not through a link) with the permissions `requested` of it.
-    // Until a notice about the name arrives it needs no look at the disk:
-    // its kind is known, and its permissions where the folder grants new
-    // files what they ask for less the umask.
-    void made_file(const std::string &dir, const std::string &name,
-                   std::filesystem::perms requested);
-    bool is_made_file(const std::string &dir, const std::string &name,
-                      std::optional<std::filesystem::perms> &perms) const;
     void removed(const std::string &dir, const std::string &name);
 
     std::size_t folders() const { return folders_.size(); }
@@ -60,11 +49,8 @@ class FolderIndex {
   private:
     struct Folder {
         int watch = -1;
-        bool plain_modes = false; // no default ACL decides the modes of new files
         std::unordered_multiset<std::string, ansi::FoldedHash, ansi::FoldedEqual> names;
         std::unordered_set<std::string> subfolders; // entries known to be real folders
-        // Regular files the machine made, with their permissions when known.
-        std::unordered_map<std::string, std::optional<std::filesystem::perms>> made;
     };
 
     Folder *Load(const std::string &dir);
@@ -74,8 +60,7 @@ class FolderIndex {
     void drop_tree(const std::string &dir);
     void drop_all();
 
-    int notices_ = -1;                            // the inotify descriptor, -1 when there is none
-    std::optional<std::filesystem::perms> umask_; // the process's, read once
+    int notices_ = -1; // the inotify descriptor, -1 when there is none
     std::unordered_map<std::string, Folder> folders_;
     std::unordered_map<int, std::string> watched_; // watch -> folder
 };

@@ -254,11 +254,6 @@ DiskNode MachineLookup::find(const fs::path &root, const fs::path &dir,
         node.target = path;
         return node;
     }
-    if (index.is_made_file(dir.native(), found, node.perms)) {
-        node.kind = NodeKind::kFile;
-        node.target = path;
-        return node;
-    }
     std::error_code ec;
     fs::file_status status = fs::symlink_status(path, ec);
     if (ec)
