@@ -33,12 +33,12 @@ void Journal::attach(const std::filesystem::path &file) {
 int Journal::folder() {
     if (path_.empty())
         return -1;
-    if (folder_ >= 0 && folder_owner_.held())
+    if (folder_ >= 0 && folder_pid_ == ::getpid())
         return folder_;
     if (folder_ >= 0)
         ::close(folder_);
     folder_ = OpenFolder(path_.parent_path());
-    folder_owner_.set();
+    folder_pid_ = ::getpid();
     return folder_;
 }
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/fork_mark.h"
 #include "platform/host/store_files.h"
 
 namespace host {
@@ -72,7 +71,7 @@ class Journal {
     std::filesystem::path path_;
     int fd_ = -1;
     int folder_ = -1;
-    ForkMark folder_owner_;  // the process that opened folder_
+    int folder_pid_ = 0;     // the process that opened folder_
     dev_t device_ = 0;       // the open file's identity, to tell it from a
     ino_t inode_ = 0;        // file renamed over its name
     std::uint64_t size_ = 0; // the file's length after the last whole record
