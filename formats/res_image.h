@@ -13,9 +13,7 @@
 
 namespace formats {
 
-inline constexpr std::uint16_t kRtIcon = 3;
 inline constexpr std::uint16_t kRtDialog = 5;
-inline constexpr std::uint16_t kRtGroupIcon = 14;
 
 // A resource type or name: an integer id or a string (upper-cased, as Windows compares).
 struct ResId {

@@ -243,10 +243,8 @@ void PathSeeds() {
 }
 
 void RegistrySeeds(const fs::path &source) {
-    std::ifstream in(source / "platform/host/registry/testdata/regedit_export.reg",
-                     std::ios::binary);
     Write("registry_fuzz", "regedit-export",
-          Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+          Read(source / "platform/host/registry/testdata/regedit_export.reg"));
     const std::vector<std::pair<std::string, Bytes>> files = {
         {"journal", "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Viewlark]\r\n@=\"Viewlark\"\r\n\r\n"
                     ";vlrk-journal\r\n[HKEY_CLASSES_ROOT\\.jpg]\r\n@=\"Viewlark\"\r\n\r\n"

@@ -29,14 +29,18 @@ trap 'rm -rf "$scratch"' EXIT
 declare -A max_len=([payload_fuzz]=65536 [options_fuzz]=40000 [paths_fuzz]=600
   [registry_fuzz]=8192 [progman_fuzz]=4096 [group_file_fuzz]=4096
   [resources_fuzz]=65536 [script_fuzz]=4096)
-targets=(payload_fuzz options_fuzz paths_fuzz
-  registry_fuzz progman_fuzz group_file_fuzz resources_fuzz script_fuzz)
+# Every target the build makes (one for each fuzz/*_fuzz.cpp) is run.
+targets=()
+for source in fuzz/*_fuzz.cpp; do
+  name=${source##*/}
+  targets+=("${name%.cpp}")
+done
 pids=()
 for target in "${targets[@]}"; do
   work="$findings/$target.corpus"
   mkdir -p "$work" "$findings/$target"
   VLRK_FUZZ_SCRATCH="$scratch" build/fuzz/fuzz/$target \
-    -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=10 -rss_limit_mb=2048 \
+    -max_total_time="$seconds" -max_len="${max_len[$target]:-4096}" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$findings/$target/" "$work" "fuzz/corpus/$target" \
     >"$findings/$target.log" 2>&1 &
   pids+=("$!")

@@ -1,5 +1,7 @@
 /* messages.cpp -- the message tables, the dialog-language rule and the
    failure report. */
+#include <cstring>
+
 #include "startup/setup.h"
 
 #include "settings/licence.inc"
@@ -47,6 +49,10 @@ void SubstituteMessageTable(std::int16_t language, LPCSTR const *table) {
         SubstituteTables[language] = table;
 }
 
+void ResetMessages(void) {
+    std::memset(SubstituteTables, 0, sizeof SubstituteTables);
+}
+
 static LPCSTR const *TableOf(std::int16_t language) {
     if (language < 0 || language >= LANGUAGE_COUNT)
         return MessageTable[0];
@@ -55,7 +61,9 @@ static LPCSTR const *TableOf(std::int16_t language) {
     return MessageTable[language];
 }
 
-BOOL LanguageHasMessages(std::int16_t language) { return TableOf(language)[0] != 0; }
+BOOL LanguageHasMessages(std::int16_t language) {
+    return TableOf(language)[0] != 0;
+}
 
 LPCSTR LookupMessage(LPCSTR key) {
     LPCSTR const *table = TableOf(InstallState.LanguageIndex);
@@ -82,6 +90,10 @@ std::int16_t ShowLocalizedDialog(HINSTANCE instance, std::int16_t dialog, HWND o
     return DialogBox(instance, MAKEINTRESOURCE(dialog), owner, dialogProc);
 }
 
-void ReportFailureText(LPCSTR text) { MessageBox(0, text, LookupMessage("err"), MB_OK); }
+void ReportFailureText(LPCSTR text) {
+    MessageBox(0, text, LookupMessage("err"), MB_OK);
+}
 
-void ReportFailure(LPCSTR key) { ReportFailureText(LookupMessage(key)); }
+void ReportFailure(LPCSTR key) {
+    ReportFailureText(LookupMessage(key));
+}

@@ -174,6 +174,7 @@ void ResetFs(void);
 void ResetPayload(void);
 void ResetCopyProgress(void);
 void ResetWizard(void);
+void ResetMessages(void);
 /* `table` (closed by a null entry) stands in for the table of `language`
    until it is substituted by null again, or the installer is reset. */
 void SubstituteMessageTable(std::int16_t language, LPCSTR const *table);

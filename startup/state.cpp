@@ -15,6 +15,5 @@ void ResetInstaller(void) {
     ResetPayload();
     ResetWizard();
     ResetCopyProgress();
-    for (std::int16_t language = 0; language < LANGUAGE_COUNT; language++)
-        SubstituteMessageTable(language, 0);
+    ResetMessages();
 }

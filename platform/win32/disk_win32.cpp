@@ -50,16 +50,15 @@ w32::VolumeRoom &Room() {
 }
 
 // The drive a DOS path lies on, 'A' to 'Z'; 0 for a network path, whose
-// writes are not gathered; kCurrentDrive for a relative one, looked up when
-// a write first needs it.
-constexpr char kCurrentDrive = '.';
+// writes are not gathered. A relative path lies on the current drive as
+// it is at the open: a later change of drive does not move the file.
 char DriveOf(std::string_view path) {
     if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
         return static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
     if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') &&
         (path[1] == '\\' || path[1] == '/'))
         return 0;
-    return kCurrentDrive;
+    return DiskCurrentDrive();
 }
 
 class Win32File final : public GatheredFile {
@@ -122,8 +121,7 @@ class Win32File final : public GatheredFile {
 
     // Room on the volume for a whole gathering and the margin, for this user.
     bool has_room() const override {
-        char drive = drive_ == kCurrentDrive ? DiskCurrentDrive() : drive_;
-        return Room().take(drive, GetTickCount(), kGather, kRoomMargin,
+        return Room().take(drive_, GetTickCount(), kGather, kRoomMargin,
                            [](char volume, std::uint64_t &free) {
                                char root[] = {volume, ':', '\\', '\0'};
                                ULARGE_INTEGER available{};

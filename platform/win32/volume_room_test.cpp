@@ -58,8 +58,8 @@ TEST(VolumeRoomTest, TheClockWrappingKeepsAnAnswerItsAge) {
 
 TEST(VolumeRoomTest, OwnGatheringsUseTheAnswerUpAndNearAFullDiskEveryOneAsks) {
     w32::VolumeRoom room;
-    // Room for three gatherings beyond two margins: they are taken from the
-    // answer, the fourth finds less than two margins left and asks.
+    // Room for four gatherings beyond two margins: they are taken from the
+    // answer, the fifth finds less than a gathering and two margins left and asks.
     System disk{{3 * kGather + 2 * kMargin + kGather, kGather + kMargin, kGather + kMargin - 1}};
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(room.take('C', 0, kGather, kMargin, disk.asker())) << i;

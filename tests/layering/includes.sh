@@ -42,7 +42,7 @@ check() {
 
 shopt -s nullglob
 check "the installer" "platform/win16\.h|resources/resource\.h|($installer)/[A-Za-z0-9_]+\.(h|inc)" \
-  "c[a-z]+|zlib\.h|emmintrin\.h" \
+  "c(assert|ctype|errno|limits|stdarg|stddef|stdint|stdio|stdlib|string)|zlib\.h|emmintrin\.h" \
   startup/* wizard/* payload/* shell/* settings/* fs/*
 check "platform/dos/" "platform/win16\.h|platform/dos/[A-Za-z0-9_]+\.h" "[a-z_]+" platform/dos/*
 check "formats/" "formats/[A-Za-z0-9_]+\.h" "[a-z_]+" formats/*
