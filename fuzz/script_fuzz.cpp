@@ -20,6 +20,7 @@
 #include "fuzz/support.h"
 #include "platform/host/machine.h"
 #include "startup/setup.h"
+#include "tests/unit/dialogs.h"
 
 namespace {
 
@@ -170,67 +171,32 @@ class FuzzUser : public host::FrontEnd {
 
 using Bytes = std::vector<std::byte>;
 
-void Put16(Bytes &out, std::uint16_t v) {
-    out.push_back(static_cast<std::byte>(v & 0xFF));
-    out.push_back(static_cast<std::byte>(v >> 8));
-}
-void Put32(Bytes &out, std::uint32_t v) {
-    Put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
-    Put16(out, static_cast<std::uint16_t>(v >> 16));
-}
-void PutText(Bytes &out, const std::string &text) {
-    for (char c : text)
-        Put16(out, static_cast<unsigned char>(c));
-    Put16(out, 0);
-}
-
-struct Item {
-    std::uint16_t atom;
-    std::uint32_t style;
-    std::int16_t x, y, cx, cy, id;
-    const char *text;
-};
-
 Bytes TestDialog() {
-    constexpr std::uint32_t kChild = 0x40000000, kVisible = 0x10000000, kTab = 0x00010000,
-                            kGroup = 0x00020000, kBorder = 0x00800000, kVScroll = 0x00200000;
-    const Item items[] = {
-        {0x82, kGroup, 10, 5, 200, 10, 100, "A static text"},
-        {0x81, kTab | kBorder | 0x80 /* ES_AUTOHSCROLL */, 10, 20, 120, 12, 101, "C:\\VLRK"},
-        {0x81, kTab | kBorder | kVScroll | 0x0004 | 0x0800 | 0x1000, 10, 36, 200, 40, 102,
-         "line one\r\nline two\r\nline three\r\nline four\r\nline five"},
-        {0x80, kTab | 0x0003 /* BS_AUTOCHECKBOX */, 10, 80, 60, 10, 103, "Check"},
-        {0x80, kTab | kGroup | 0x0009 /* BS_AUTORADIOBUTTON */, 80, 80, 50, 10, 104, "One"},
-        {0x80, 0x0009, 140, 80, 50, 10, 105, "Two"},
-        {0x80, kTab | 0x0002 /* BS_CHECKBOX */, 10, 92, 60, 10, 106, "Manual"},
-        {0x80, kTab | kGroup | 0x0001 /* BS_DEFPUSHBUTTON */, 10, 106, 60, 14, 1, "OK"},
-        {0x80, kTab, 80, 106, 60, 14, 2, "Cancel"},
-        {0x80, kTab, 150, 106, 60, 14, 107, "Box"},
-    };
-    Bytes out;
-    Put32(out, 0x10C800C0);
-    Put32(out, 0);
-    Put16(out, static_cast<std::uint16_t>(std::size(items)));
-    for (std::int16_t v : {10, 10, 220, 126})
-        Put16(out, static_cast<std::uint16_t>(v));
-    Put16(out, 0);
-    Put16(out, 0);
-    PutText(out, "Fuzz");
-    Put16(out, 11);
-    PutText(out, "Arial");
-    for (const Item &item : items) {
-        while (out.size() % 4)
-            out.push_back(std::byte{0});
-        Put32(out, kChild | kVisible | item.style);
-        Put32(out, 0);
-        for (std::int16_t v : {item.x, item.y, item.cx, item.cy, item.id})
-            Put16(out, static_cast<std::uint16_t>(v));
-        Put16(out, 0xFFFF);
-        Put16(out, item.atom);
-        PutText(out, item.text);
-        Put16(out, 0);
-    }
-    return out;
+    using namespace formats::style;
+    using test_dialogs::Control;
+    constexpr std::uint32_t kShown = kChild | kVisible;
+    return test_dialogs::DialogBytes(
+        "Fuzz", 10, 10, 220, 126,
+        {
+            Control(formats::kStaticAtom, kShown | kGroup, 100, "A static text", 10, 5, 200, 10),
+            Control(formats::kEditAtom, kShown | kTabStop | kBorder | kAutoHScroll, 101, "C:\\VLRK",
+                    10, 20, 120, 12),
+            Control(formats::kEditAtom,
+                    kShown | kTabStop | kBorder | kVScroll | kMultiLine | kReadOnly | kWantReturn,
+                    102, "line one\r\nline two\r\nline three\r\nline four\r\nline five", 10, 36,
+                    200, 40),
+            Control(formats::kButtonAtom, kShown | kTabStop | kAutoCheckBox, 103, "Check", 10, 80,
+                    60, 10),
+            Control(formats::kButtonAtom, kShown | kTabStop | kGroup | kAutoRadioButton, 104, "One",
+                    80, 80, 50, 10),
+            Control(formats::kButtonAtom, kShown | kAutoRadioButton, 105, "Two", 140, 80, 50, 10),
+            Control(formats::kButtonAtom, kShown | kTabStop | kCheckBox, 106, "Manual", 10, 92, 60,
+                    10),
+            Control(formats::kButtonAtom, kShown | kTabStop | kGroup | kDefPushButton, 1, "OK", 10,
+                    106, 60, 14),
+            Control(formats::kButtonAtom, kShown | kTabStop, 2, "Cancel", 80, 106, 60, 14),
+            Control(formats::kButtonAtom, kShown | kTabStop, 107, "Box", 150, 106, 60, 14),
+        });
 }
 
 BOOL CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
@@ -264,8 +230,8 @@ Bytes dialog_image;
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz::Boot("");
     host::ResEntry entry;
-    entry.type = host::ResId{true, 5, {}};
-    entry.name = host::ResId{true, 200, {}};
+    entry.type = formats::IntResource(formats::kRtDialog);
+    entry.name = formats::IntResource(200);
     static const Bytes dialog = TestDialog();
     entry.data = dialog;
     dialog_image = formats::WriteResImage(std::span(&entry, 1));
