@@ -21,8 +21,6 @@ typedef struct tagPAYLOADREADER {
     /* zlib is told not to check the stream: the reader computes the Adler-32
        of what it inflates with a quicker sum than zlib's own. */
     DWORD Check;           /* the Adler-32 of every byte inflated so far */
-    BOOL CheckDone;        /* the stream's end was reached and its trailer compared */
-    BOOL CheckFailed;      /* ... and the trailer did not match */
     HGLOBAL StagingHandle; /* 0 when not allocated */
     BYTE *Staging;         /* non-null exactly while the staging buffer is locked */
     /* zlib is quickest given room to inflate into: it inflates ahead into a
@@ -52,6 +50,11 @@ static DWORD ReadTrailer(void) {
 static WORD InflateInto(LPVOID destination, WORD count) {
     if (!Reader.DecompressorReady)
         return 0;
+    /* An ended stream gives nothing more, and a failed one stays failed: the
+       trailer is compared once, and a mismatch is a data error for good, as
+       with zlib's own check. */
+    if (Reader.LastResult == Z_STREAM_END || Reader.LastResult == Z_DATA_ERROR)
+        return 0;
     z_stream *stream = &Reader.Decompressor;
     stream->next_out = (Bytef *)destination;
     stream->avail_out = count;
@@ -74,12 +77,7 @@ static WORD InflateInto(LPVOID destination, WORD count) {
     }
     WORD got = (WORD)(count - stream->avail_out);
     Reader.Check = UpdateAdler32(Reader.Check, (const BYTE *)destination, got);
-    if (Reader.LastResult == Z_STREAM_END && !Reader.CheckDone) {
-        Reader.CheckDone = TRUE;
-        Reader.CheckFailed = ReadTrailer() != Reader.Check;
-    }
-    /* As with zlib's own check, a mismatch is a data error, and stays one. */
-    if (Reader.CheckFailed)
+    if (Reader.LastResult == Z_STREAM_END && ReadTrailer() != Reader.Check)
         Reader.LastResult = Z_DATA_ERROR;
     return got;
 }
@@ -171,8 +169,6 @@ std::int16_t OpenPayload(void) {
     inflateValidate(&Reader.Decompressor, 0);
     Reader.LastResult = Z_OK;
     Reader.Check = ADLER32_START;
-    Reader.CheckDone = FALSE;
-    Reader.CheckFailed = FALSE;
 
     BYTE header[ARCHIVE_HEADER_SIZE];
     if (ReadPayload(header, 2) != 2 || ReadPayload(header + 2, 4) != 4) {
