@@ -30,4 +30,22 @@ std::uint16_t GatheredFile::flush() {
     return lost_ ? kAccessDenied : 0;
 }
 
+IoResult GatheredFile::read(std::span<std::byte> buffer) {
+    if (std::uint16_t error = flush(); error != 0)
+        return {error, 0};
+    return read_through(buffer);
+}
+
+std::uint16_t GatheredFile::seek(std::int64_t offset, SeekFrom from, std::int64_t &position) {
+    if (std::uint16_t error = flush(); error != 0)
+        return error;
+    return seek_through(offset, from, position);
+}
+
+std::uint16_t GatheredFile::truncate() {
+    if (std::uint16_t error = flush(); error != 0)
+        return error;
+    return truncate_through();
+}
+
 } // namespace dos

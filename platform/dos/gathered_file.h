@@ -19,6 +19,11 @@ class GatheredFile : public DiskFile {
   public:
     IoResult write(std::span<const std::byte> data) override;
     std::uint16_t flush() override;
+    // What is gathered reaches the system first; a refused gathering is
+    // told here too.
+    IoResult read(std::span<std::byte> buffer) final;
+    std::uint16_t seek(std::int64_t offset, SeekFrom from, std::int64_t &position) final;
+    std::uint16_t truncate() final;
 
   protected:
     // Bytes gathered before they reach the system.
@@ -33,6 +38,11 @@ class GatheredFile : public DiskFile {
     virtual IoResult write_through(std::span<const std::byte> data) = 0;
     // Room on the disk for a whole gathering and the margin.
     virtual bool has_room() const = 0;
+    // The calls themselves, with nothing gathered.
+    virtual IoResult read_through(std::span<std::byte> buffer) = 0;
+    virtual std::uint16_t seek_through(std::int64_t offset, SeekFrom from,
+                                       std::int64_t &position) = 0;
+    virtual std::uint16_t truncate_through() = 0;
 
   private:
     bool gathering_ = true;

@@ -79,9 +79,8 @@ class PosixFile final : public GatheredFile {
     PosixFile(const PosixFile &) = delete;
     PosixFile &operator=(const PosixFile &) = delete;
 
-    IoResult read(std::span<std::byte> buffer) override {
-        if (std::uint16_t error = flush(); error != 0)
-            return {error, 0};
+  private:
+    IoResult read_through(std::span<std::byte> buffer) override {
         std::size_t done = 0;
         while (done < buffer.size()) {
             ssize_t n = ::read(fd_, buffer.data() + done, buffer.size() - done);
@@ -96,9 +95,8 @@ class PosixFile final : public GatheredFile {
         return {0, static_cast<std::uint32_t>(done)};
     }
 
-    std::uint16_t seek(std::int64_t offset, SeekFrom from, std::int64_t &position) override {
-        if (std::uint16_t error = flush(); error != 0)
-            return error;
+    std::uint16_t seek_through(std::int64_t offset, SeekFrom from,
+                               std::int64_t &position) override {
         std::int64_t base = 0;
         if (from == SeekFrom::kCurrent) {
             off_t here = ::lseek(fd_, 0, SEEK_CUR);
@@ -123,16 +121,13 @@ class PosixFile final : public GatheredFile {
         return 0;
     }
 
-    std::uint16_t truncate() override {
-        if (std::uint16_t error = flush(); error != 0)
-            return error;
+    std::uint16_t truncate_through() override {
         off_t here = ::lseek(fd_, 0, SEEK_CUR);
         if (here < 0 || ::ftruncate(fd_, here) != 0)
             return FromErrno(errno);
         return 0;
     }
 
-  private:
     IoResult write_through(std::span<const std::byte> data) override {
         std::size_t done = 0;
         while (done < data.size()) {

@@ -71,18 +71,16 @@ class Win32File final : public GatheredFile {
     Win32File(const Win32File &) = delete;
     Win32File &operator=(const Win32File &) = delete;
 
-    IoResult read(std::span<std::byte> buffer) override {
-        if (std::uint16_t error = flush(); error != 0)
-            return {error, 0};
+  private:
+    IoResult read_through(std::span<std::byte> buffer) override {
         DWORD done = 0;
         if (!ReadFile(file_, buffer.data(), static_cast<DWORD>(buffer.size()), &done, nullptr))
             return {LastError(), done};
         return {0, done};
     }
 
-    std::uint16_t seek(std::int64_t offset, SeekFrom from, std::int64_t &position) override {
-        if (std::uint16_t error = flush(); error != 0)
-            return error;
+    std::uint16_t seek_through(std::int64_t offset, SeekFrom from,
+                               std::int64_t &position) override {
         LARGE_INTEGER base{}, now{};
         // DOS positions are unsigned 32-bit: check the target before moving.
         if (from == SeekFrom::kCurrent &&
@@ -101,13 +99,8 @@ class Win32File final : public GatheredFile {
         return 0;
     }
 
-    std::uint16_t truncate() override {
-        if (std::uint16_t error = flush(); error != 0)
-            return error;
-        return SetEndOfFile(file_) ? 0 : LastError();
-    }
+    std::uint16_t truncate_through() override { return SetEndOfFile(file_) ? 0 : LastError(); }
 
-  private:
     IoResult write_through(std::span<const std::byte> data) override {
         DWORD done = 0;
         if (!WriteFile(file_, data.data(), static_cast<DWORD>(data.size()), &done, nullptr)) {
