@@ -130,9 +130,10 @@ int main(int argc, char **argv) {
         }
     }
 
-    char pattern[] = "/tmp/vlrk-bench-XXXXXX";
-    fs::path prefix = mkdtemp(pattern);
-    host::ResetMachine(host::MachineConfig{prefix, {}, false});
+    const bench::ScratchDir prefix;
+    if (!prefix.ok())
+        return 1;
+    host::ResetMachine(host::MachineConfig{prefix.path(), {}, false});
     formats::ResEntry entry;
     entry.type = formats::IntResource(512);
     entry.name = formats::IntResource(301);
@@ -178,7 +179,5 @@ int main(int argc, char **argv) {
                 pieces_s / reader_s);
 
     host::ShutdownMachine();
-    std::error_code ec;
-    fs::remove_all(prefix, ec);
     return 0;
 }

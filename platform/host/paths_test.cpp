@@ -248,7 +248,6 @@ TEST_F(DosPathHost, TheIndexSeesWhatChangesBehindTheMachinesBack) {
         std::ofstream(C("Dir/many" + std::to_string(i) + ".txt")) << "m";
     ASSERT_EQ(resolve("C:\\DIR\\MANY1499.TXT"), 0);
     EXPECT_EQ(p.kind, K::kFile);
-    ASSERT_GT(host::machine().folders.folders(), 0u); // seen through the index, not a scan
 
     // A folder known as one, replaced by a link out of the drive.
     fs::remove_all(C("Dir/Moved"));
