@@ -67,22 +67,38 @@ HWND FirstTabStop(const User &user, const Window &dialog) {
 
 } // namespace
 
+// DialogBox, step by step: the template, the dialog window, its font, its
+// controls, WM_INITDIALOG, the modal loop, and the end.
 std::int16_t User::dialog_box(LPCSTR template_name, DLGPROC proc) {
     if (!template_name)
         return -1;
     ResId name = ResourceName(template_name);
+    std::optional<DialogTemplate> parsed = load_dialog_template(name);
+    if (!parsed)
+        return -1;
+    HWND handle = create_dialog_window(*parsed, name, proc);
+    if (handle == 0)
+        return -1;
+    Window &dialog = windows[handle];
+    create_dialog_font(dialog, *parsed);
+    create_dialog_controls(dialog, *parsed);
+    if (init_dialog(dialog, FirstTabStop(*this, dialog)))
+        show_modal(dialog, "dialog " + dialog.resource + " " + Quote(dialog.text));
+    return end_dialog_box(dialog);
+}
+
+std::optional<DialogTemplate> User::load_dialog_template(const ResId &name) const {
     const ResEntry *entry =
         machine().resources.find(formats::IntResource(formats::kRtDialog), name);
     if (!entry)
-        return -1;
-    auto parsed = ParseDialogTemplate(entry->data);
-    if (!parsed)
-        return -1;
-    const DialogTemplate &t = *parsed;
+        return std::nullopt;
+    return ParseDialogTemplate(entry->data);
+}
+
+HWND User::create_dialog_window(const DialogTemplate &t, const ResId &name, DLGPROC proc) {
     HWND handle = new_handle();
     if (handle == 0)
-        return -1;
-
+        return 0;
     Window &dialog = windows[handle];
     dialog.handle = handle;
     dialog.kind = ControlKind::Dialog;
@@ -100,20 +116,26 @@ std::int16_t User::dialog_box(LPCSTR template_name, DLGPROC proc) {
     dialog.resource = name.is_int ? std::to_string(name.id) : name.name;
     dialog.canvas.resize(t.cx, t.cy);
     modal.push_back(handle);
+    return handle;
+}
 
-    if (t.has_font()) {
-        if (HANDLE font = new_handle()) {
-            GdiObject o;
-            o.kind = GdiKind::Font;
-            o.font.lfHeight = static_cast<std::int16_t>(-t.point_size);
-            o.font.lfWeight = FW_NORMAL;
-            std::snprintf(o.font.lfFaceName, sizeof o.font.lfFaceName, "%s", t.face.c_str());
-            gdi.emplace(font, o);
-            dialog.dialog_font = font;
-        }
-        // The dialog hears of its font before its controls exist.
-        send_to_dialog(dialog, WM_SETFONT, dialog.dialog_font, 0);
+void User::create_dialog_font(Window &dialog, const DialogTemplate &t) {
+    if (!t.has_font())
+        return;
+    if (HANDLE font = new_handle()) {
+        GdiObject o;
+        o.kind = GdiKind::Font;
+        o.font.lfHeight = static_cast<std::int16_t>(-t.point_size);
+        o.font.lfWeight = FW_NORMAL;
+        std::snprintf(o.font.lfFaceName, sizeof o.font.lfFaceName, "%s", t.face.c_str());
+        gdi.emplace(font, o);
+        dialog.dialog_font = font;
     }
+    // The dialog hears of its font before its controls exist.
+    send_to_dialog(dialog, WM_SETFONT, dialog.dialog_font, 0);
+}
+
+void User::create_dialog_controls(Window &dialog, const DialogTemplate &t) {
     bool default_seen = false;
     for (const ItemTemplate &item : t.items) {
         HWND h = new_handle();
@@ -121,7 +143,7 @@ std::int16_t User::dialog_box(LPCSTR template_name, DLGPROC proc) {
             break;
         Window &c = windows[h];
         c.handle = h;
-        c.parent = handle;
+        c.parent = dialog.handle;
         c.id = item.id;
         c.kind = KindOf(item);
         c.class_name = item.window_class.text;
@@ -147,27 +169,36 @@ std::int16_t User::dialog_box(LPCSTR template_name, DLGPROC proc) {
         }
         dialog.controls.push_back(h);
     }
+}
 
-    BOOL focus_first =
-        static_cast<BOOL>(send_to_dialog(dialog, WM_INITDIALOG, FirstTabStop(*this, dialog), 0));
+bool User::init_dialog(Window &dialog, HWND focus_candidate) {
+    BOOL focus_first = static_cast<BOOL>(send_to_dialog(dialog, WM_INITDIALOG, focus_candidate, 0));
+    // The procedure may have changed the controls: the first tab stop is looked for again.
     if (focus_first && !dialog.ended)
         if (HWND first = FirstTabStop(*this, dialog))
             set_focus(first, true);
-    if (!dialog.ended) {
-        dialog.visible = true;
-        dialog.dirty = true;
-        for (HWND h : dialog.controls)
-            window(h)->dirty = true;
-        machine().transcript.event("dialog " + dialog.resource + " " + Quote(dialog.text));
-        run_modal(handle);
-    }
+    return !dialog.ended;
+}
+
+void User::show_modal(Window &dialog, const std::string &transcript_line) {
+    dialog.visible = true;
+    dialog.dirty = true;
+    for (HWND h : dialog.controls)
+        window(h)->dirty = true;
+    machine().transcript.event(transcript_line);
+    run_modal(dialog.handle);
+}
+
+std::int16_t User::end_dialog_box(const Window &dialog) {
     std::int16_t result = dialog.result;
     std::string resource = dialog.resource;
-    destroy(handle);
+    destroy(dialog.handle);
     machine().transcript.event("end " + resource + " " + std::to_string(result));
     return result;
 }
 
+// MessageBox, step by step: the box sized to its text, its two controls,
+// WM_INITDIALOG, the modal loop, and the end.
 std::int16_t User::message_box(LPCSTR text, LPCSTR caption, HWND owner) {
     HWND handle = new_handle();
     HWND text_handle = new_handle();
@@ -175,45 +206,68 @@ std::int16_t User::message_box(LPCSTR text, LPCSTR caption, HWND owner) {
     if (!handle || !text_handle || !ok_handle)
         return 0;
     std::string message = text ? text : "";
-    // Size the box to its text as the static wraps it, at most 60 columns
-    // and 200 rows: a margin, the text, a blank row, OK, a margin.
+    MessageLayout layout = lay_out_message(message);
+    Window &box = create_message_window(handle, caption, owner, layout);
+    create_message_text(box, text_handle, message, layout);
+    create_message_ok(box, ok_handle, layout);
+    if (init_dialog(box, ok_handle))
+        show_modal(box, "message " + Quote(box.text) + " " + Quote(message));
+    destroy(handle);
+    return IDOK;
+}
+
+User::MessageLayout User::lay_out_message(std::string_view message) {
+    // Sized to the text as the static wraps it, at most 60 columns and 200
+    // rows: a margin, the text, a blank row, OK, a margin.
     RECT wrapped{0, 0, 4 * 60, 0};
     Canvas scratch;
     int height =
         DrawTextOn(scratch, message, wrapped, kDtWordBreak | kDtExpandTabs | kDtCalcRect, 0, 0);
-    int columns = std::clamp((wrapped.right - wrapped.left) / 4, 20, 60);
-    int text_rows = std::clamp(height / 8, 1, 200);
+    return {.columns = std::clamp((wrapped.right - wrapped.left) / 4, 20, 60),
+            .text_rows = std::clamp(height / 8, 1, 200)};
+}
 
+Window &User::create_message_window(HWND handle, LPCSTR caption, HWND owner,
+                                    const MessageLayout &layout) {
     Window &box = windows[handle];
     box.handle = handle;
     box.kind = ControlKind::Dialog;
     box.message_box = true;
     box.owner = owner;
-    box.style = 0x10C80080; // WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME
+    box.style = style::kVisible | style::kCaption | style::kSysMenu | style::kModalFrame;
     box.text = caption ? caption : "Error";
     box.proc = MessageBoxProc;
     box.visible = false;
-    box.cx = static_cast<std::int16_t>(4 * (columns + 4));
-    box.cy = static_cast<std::int16_t>(8 * (text_rows + 5));
+    box.cx = static_cast<std::int16_t>(4 * (layout.columns + 4));
+    box.cy = static_cast<std::int16_t>(8 * (layout.text_rows + 5));
     box.resource = "message";
     box.canvas.resize(box.cx, box.cy);
+    box.default_id = IDOK;
+    modal.push_back(handle);
+    return box;
+}
 
-    Window &label = windows[text_handle];
-    label.handle = text_handle;
-    label.parent = handle;
+void User::create_message_text(Window &box, HWND handle, std::string_view message,
+                               const MessageLayout &layout) {
+    Window &label = windows[handle];
+    label.handle = handle;
+    label.parent = box.handle;
     label.id = -1;
     label.kind = ControlKind::Static;
     label.style = style::kVisible | style::kLeft;
     label.x = 8;
     label.y = 8;
-    label.cx = static_cast<std::int16_t>(4 * columns);
-    label.cy = static_cast<std::int16_t>(8 * text_rows);
+    label.cx = static_cast<std::int16_t>(4 * layout.columns);
+    label.cy = static_cast<std::int16_t>(8 * layout.text_rows);
     label.text = message.substr(0, std::min(message.size(), kTextLimit));
     label.canvas.resize(label.cx, label.cy);
+    box.controls.push_back(handle);
+}
 
-    Window &ok = windows[ok_handle];
-    ok.handle = ok_handle;
-    ok.parent = handle;
+void User::create_message_ok(Window &box, HWND handle, const MessageLayout &layout) {
+    Window &ok = windows[handle];
+    ok.handle = handle;
+    ok.parent = box.handle;
     ok.id = IDOK;
     ok.kind = ControlKind::PushButton;
     ok.style = style::kVisible | style::kTabStop | style::kDefPushButton;
@@ -221,21 +275,9 @@ std::int16_t User::message_box(LPCSTR text, LPCSTR caption, HWND owner) {
     ok.cx = 40;
     ok.cy = 14;
     ok.x = static_cast<std::int16_t>((box.cx - ok.cx) / 2);
-    ok.y = static_cast<std::int16_t>(8 * (text_rows + 2));
+    ok.y = static_cast<std::int16_t>(8 * (layout.text_rows + 2));
     ok.canvas.resize(ok.cx, ok.cy);
-    box.controls = {text_handle, ok_handle};
-    box.default_id = IDOK;
-    modal.push_back(handle);
-
-    if (send_to_dialog(box, WM_INITDIALOG, ok_handle, 0) && !box.ended)
-        set_focus(ok_handle, true);
-    if (!box.ended) {
-        box.visible = true;
-        machine().transcript.event("message " + Quote(box.text) + " " + Quote(message));
-        run_modal(handle);
-    }
-    destroy(handle);
-    return IDOK;
+    box.controls.push_back(handle);
 }
 
 void User::end_dialog(HWND handle, std::int16_t result) {

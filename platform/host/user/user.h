@@ -49,6 +49,11 @@
 #include "formats/script.h"
 #include "platform/win16.h"
 
+namespace formats {
+struct DialogTemplate;
+struct ResId;
+} // namespace formats
+
 namespace host {
 
 // ---- GDI ----
@@ -305,6 +310,43 @@ struct User {
     std::string describe(HWND window) const; // `dialog 200 "caption"`, `message box "Error"`
 
   private:
+    // ---- DialogBox and MessageBox, step by step ----
+    // The dialog template of that name among the resources, parsed; nothing
+    // when there is none or it does not parse.
+    std::optional<formats::DialogTemplate> load_dialog_template(const formats::ResId &name) const;
+    // A hidden dialog window from the template, on top of the modal stack;
+    // its handle, or 0 when no handle is left.
+    HWND create_dialog_window(const formats::DialogTemplate &t, const formats::ResId &name,
+                              DLGPROC proc);
+    // The template's font, made and sent as WM_SETFONT; returns nothing, and
+    // does nothing for a template without a font.
+    void create_dialog_font(Window &dialog, const formats::DialogTemplate &t);
+    // The template's controls in its order, the first default push button
+    // the dialog's default; returns nothing, and stops when handles run out.
+    void create_dialog_controls(Window &dialog, const formats::DialogTemplate &t);
+    // WM_INITDIALOG (wParam `focus_candidate`), then the focus on the first
+    // tab stop if the procedure asks for it; false when it ended the dialog.
+    bool init_dialog(Window &dialog, HWND focus_candidate);
+    // Shows the dialog, writes `transcript_line` and runs the modal loop;
+    // returns nothing, once EndDialog was called.
+    void show_modal(Window &dialog, const std::string &transcript_line);
+    // Destroys the dialog and writes its end to the transcript; returns the
+    // result EndDialog gave it (0 when it was not ended).
+    std::int16_t end_dialog_box(const Window &dialog);
+    struct MessageLayout {
+        int columns = 20;  // of text, 20 to 60
+        int text_rows = 1; // 1 to 200
+    };
+    // The box's size for its text as the static wraps it.
+    static MessageLayout lay_out_message(std::string_view message);
+    // The message box, hidden, on top of the modal stack; returns it.
+    Window &create_message_window(HWND handle, LPCSTR caption, HWND owner,
+                                  const MessageLayout &layout);
+    // The box's text and its OK button; return nothing.
+    void create_message_text(Window &box, HWND handle, std::string_view message,
+                             const MessageLayout &layout);
+    void create_message_ok(Window &box, HWND handle, const MessageLayout &layout);
+
     std::int16_t run_modal(HWND dialog);
     void destroy(HWND dialog);
     FrontEnd &front_end();
