@@ -34,6 +34,8 @@ endforeach()
 # What each layer may include (docs/architecture.md).
 add_test(NAME layering_includes COMMAND bash ${CMAKE_SOURCE_DIR}/tests/layering/includes.sh
                                         ${CMAKE_SOURCE_DIR})
+# The check itself, against planted includes.
+add_test(NAME layering_plants COMMAND bash ${CMAKE_SOURCE_DIR}/tests/layering/plants.sh)
 
 file(GLOB E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)
 foreach(script ${E2E_TESTS})

@@ -1,51 +1,112 @@
 #!/usr/bin/env bash
-# The layering of docs/architecture.md, checked on every source file: what
-# each layer may include. Prints every include that breaks a rule and fails
-# when there is one.
+# The layering of docs/architecture.md, checked on every source file of the
+# tree (.c .cpp .h .inc .rc outside build folders): what each folder may
+# include. Prints every include that breaks a rule, and every source file in
+# a folder that has no rule, and fails when there is one.
 #   the installer (startup/ wizard/ payload/ shell/ settings/ fs/): of ours,
 #     platform/win16.h, resources/resource.h and the installer's own headers;
 #     of the system, the C library, zlib and the compiler's SSE2 intrinsics,
 #     no operating-system header;
+#   the uninstaller (uninstall/): the same, with its own headers in place of
+#     the installer's;
+#   platform/win16.h: nothing of ours; of the system, the C library;
+#   the other headers of platform/ (shared by both platforms): nothing of
+#     ours; of the system, the C++ library;
 #   platform/dos/: of ours, platform/win16.h and its own headers;
-#   formats/: of ours, its own headers; of the system, the C++ library only.
-# Tests and their fixtures (*_test.cpp, *_fixture.h) drive a platform and
-# are not held to their folder's rule.
+#   platform/host/ (the emulated Windows): platform/win16.h, the headers of
+#     platform/, platform/dos/ and formats/, and its own;
+#   platform/win32/ (real Windows): the same with its own in place of
+#     platform/host/'s, and <windows.h>;
+#   formats/: of ours, its own headers; of the system, the C++ library only;
+#   tools/vlrkpack/: formats/, payload/archive.h, platform/installer_mark.h
+#     and its own headers;
+#   tools/wine-driver/: formats/ and its own headers;
+#   resources/: its own files, by their bare names as windres reads them;
+#   sample/ (the product): its own headers, nothing of the installer's.
+# Tests and what only tests use (*_test.cpp, *_fixture.h, tests/, fuzz/,
+# bench/) drive a platform and may include anything; nothing else may
+# include a test fixture or a file of tests/.
 set -uo pipefail
 cd "${1:-${VLRK_SOURCE_DIR:-$(dirname "$0")/../..}}" || exit 2
 
 installer='startup|wizard|payload|shell|settings|fs'
+name='[A-Za-z0-9_]+'
+c_library='c(assert|ctype|errno|limits|stdarg|stddef|stdint|stdio|stdlib|string)'
+cpp_library='[a-z_]+'
+platform_shared="platform/win16\.h|platform/$name\.h|platform/dos/$name\.h|formats/$name\.h"
 broken=0
 
-# check WHAT OURS_ALLOWED SYSTEM_ALLOWED FILE...: each "..." include must
-# match OURS_ALLOWED and each <...> include SYSTEM_ALLOWED (extended regular
-# expressions over the name between the quotes or brackets).
+# check WHAT OURS SYSTEM FILE: each "..." include of FILE must match OURS and
+# each <...> include SYSTEM (extended regular expressions over the name
+# between the quotes or brackets). Test fixtures and tests/ are refused
+# whatever OURS says.
 check() {
-  local what=$1 ours=$2 system=$3 file line name written
-  shift 3
-  for file in "$@"; do
-    case $file in *_test.cpp | *_fixture.h) continue ;; esac
-    [ -f "$file" ] || continue
-    while IFS= read -r line; do
-      name=${line#*include}
-      name=${name#"${name%%[!$' \t']*}"}
-      written=${name%%[$' \t']*}
-      case $name in
-        \"*) name=${name#\"}; name=${name%%\"*}; [[ $name =~ ^($ours)$ ]] && continue ;;
-        \<*) name=${name#<}; name=${name%%>*}; [[ $name =~ ^($system)$ ]] && continue ;;
-        *) continue ;;
-      esac
-      echo "$file: $what may not include $written" >&2
-      broken=1
-    done < <(grep -E '^[[:space:]]*#[[:space:]]*include' "$file")
-  done
+  local what=$1 ours=$2 system=$3 file=$4 line name written
+  while IFS= read -r line; do
+    name=${line#*include}
+    name=${name#"${name%%[!$' \t']*}"}
+    written=${name%%[$' \t']*}
+    case $name in
+      \"*)
+        name=${name#\"}
+        name=${name%%\"*}
+        if [[ $name =~ (^|/)tests/|_fixture\.h$ ]]; then
+          echo "$file: $what may not include the test fixture $written" >&2
+          broken=1
+          continue
+        fi
+        [[ $name =~ ^($ours)$ ]] && continue
+        ;;
+      \<*)
+        name=${name#<}
+        name=${name%%>*}
+        [[ $name =~ ^($system)$ ]] && continue
+        ;;
+      *) continue ;;
+    esac
+    echo "$file: $what may not include $written" >&2
+    broken=1
+  done < <(grep -E '^[[:space:]]*#[[:space:]]*include' "$file")
 }
 
-shopt -s nullglob
-check "the installer" "platform/win16\.h|resources/resource\.h|($installer)/[A-Za-z0-9_]+\.(h|inc)" \
-  "c(assert|ctype|errno|limits|stdarg|stddef|stdint|stdio|stdlib|string)|zlib\.h|emmintrin\.h" \
-  startup/* wizard/* payload/* shell/* settings/* fs/*
-check "platform/dos/" "platform/win16\.h|platform/dos/[A-Za-z0-9_]+\.h" "[a-z_]+" platform/dos/*
-check "formats/" "formats/[A-Za-z0-9_]+\.h" "[a-z_]+" formats/*
+no_rule() {
+  echo "$1: no layering rule for its folder (add one here and in docs/architecture.md)" >&2
+  broken=1
+}
 
-[ "$broken" -eq 0 ] && echo "includes: every layer keeps to its rule"
+while IFS= read -r file; do
+  file=${file#./}
+  case $file in
+    *_test.cpp | *_fixture.h | tests/* | fuzz/* | bench/*) ;;
+    startup/* | wizard/* | payload/* | shell/* | settings/* | fs/*)
+      check "the installer" "platform/win16\.h|resources/resource\.h|($installer)/$name\.(h|inc)" \
+        "$c_library|zlib\.h|emmintrin\.h" "$file" ;;
+    uninstall/*)
+      check "the uninstaller" "platform/win16\.h|resources/resource\.h|uninstall/$name\.(h|inc)" \
+        "$c_library" "$file" ;;
+    platform/win16.h) check "platform/win16.h" "" "$c_library" "$file" ;;
+    platform/dos/*)
+      check "platform/dos/" "platform/win16\.h|platform/dos/$name\.h" "$cpp_library" "$file" ;;
+    platform/host/*)
+      check "platform/host/" "$platform_shared|platform/host/($name/)?$name\.h" ".+" "$file" ;;
+    platform/win32/*)
+      check "platform/win32/" "$platform_shared|platform/win32/$name\.h" ".+" "$file" ;;
+    platform/*/*) no_rule "$file" ;;
+    platform/*) check "platform/'s shared headers" "" "$cpp_library" "$file" ;;
+    formats/*) check "formats/" "formats/$name\.h" "$cpp_library" "$file" ;;
+    tools/vlrkpack/*)
+      check "tools/vlrkpack/" \
+        "formats/$name\.h|payload/archive\.h|platform/installer_mark\.h|tools/vlrkpack/$name\.h" \
+        ".+" "$file" ;;
+    tools/wine-driver/*)
+      check "tools/wine-driver/" "formats/$name\.h|tools/wine-driver/$name\.h" ".+" "$file" ;;
+    resources/*) check "resources/" "$name\.(h|rc)" "$name\.h" "$file" ;;
+    sample/*) check "sample/" "sample/($name/)?$name\.h" ".+" "$file" ;;
+    *) no_rule "$file" ;;
+  esac
+done < <(find . -type d \( -name 'build*' -o -path './.*' \) -prune -o -type f \
+  \( -name '*.c' -o -name '*.cc' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \
+  -o -name '*.inc' -o -name '*.rc' \) -print | sort)
+
+[ "$broken" -eq 0 ] && echo "includes: every folder keeps to its rule"
 exit "$broken"
