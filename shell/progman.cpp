@@ -5,7 +5,6 @@
 #define COMMAND_SIZE 520
 #define EXECUTE_TIMEOUT 10000
 #define ADDITEM_PREFIX "[AddItem("
-#define ADDITEM_PREFIX_LENGTH 9
 #define OLD_ITEM_COUNT 7
 #define DOCUMENT_COUNT 5
 #define DDE_FLAGS (APPCLASS_STANDARD | APPCMD_CLIENTONLY | CBF_FAIL_ADVISES)
@@ -53,13 +52,53 @@ static BOOL AppendCommand(LPSTR command, LPCSTR text) {
     return TRUE;
 }
 
-/* "[AddItem(" P middle P tail ")]": the viewer and the uninstall entry. */
-static std::int16_t AddProgramItem(LPSTR command, LPCSTR middle, LPCSTR tail, HCONV conversation) {
+/* Program Manager reads an unquoted parameter up to the next "(", ")",
+   "[", "]", "," or double quote: a path holding one would end its parameter
+   early, and what follows could be read as commands of its own. */
+static BOOL EndsParameter(char c) {
+    return c == '(' || c == ')' || c == '[' || c == ']' || c == ',' || c == '"';
+}
+
+/* One parameter: the first `length` characters of `path` (a path from the
+   destination), then `rest` (a constant of ours). A path that needs no
+   quotes goes as it is; one holding a character that ends a parameter goes
+   in double quotes, which Program Manager takes off again. A double quote
+   cannot be quoted (and no Windows name holds one): FALSE, never sent. */
+static BOOL AppendParameter(LPSTR command, LPCSTR path, std::int16_t length, LPCSTR rest) {
+    std::int16_t used = lstrlen(command), quote = 0, i;
+
+    for (i = 0; i < length; i++) {
+        if (path[i] == '"')
+            return FALSE;
+        if (EndsParameter(path[i]))
+            quote = 1;
+    }
+    if ((LONG)used + length + lstrlen(rest) + 2 * quote >= COMMAND_SIZE)
+        return FALSE;
+    if (quote)
+        command[used++] = '"';
+    for (i = 0; i < length; i++)
+        command[used++] = path[i];
+    command[used] = '\0';
+    lstrcat(command, rest);
+    if (quote)
+        lstrcat(command, "\"");
+    return TRUE;
+}
+
+static BOOL AppendPath(LPSTR command, LPCSTR path, LPCSTR rest) {
+    return AppendParameter(command, path, lstrlen(path), rest);
+}
+
+/* "[AddItem(" P arguments itemField P tail ")]": the viewer and the
+   uninstall entry. */
+static std::int16_t AddProgramItem(LPSTR command, LPCSTR arguments, LPCSTR itemField, LPCSTR tail,
+                                   HCONV conversation) {
     LPCSTR path = InstallState.MainProgramPath;
 
     lstrcpy(command, ADDITEM_PREFIX);
-    if (!AppendCommand(command, path) || !AppendCommand(command, middle) ||
-        !AppendCommand(command, path) || !AppendCommand(command, tail) ||
+    if (!AppendPath(command, path, arguments) || !AppendCommand(command, itemField) ||
+        !AppendPath(command, path, "") || !AppendCommand(command, tail) ||
         !AppendCommand(command, ")]"))
         return -1;
     return SendCommand(command, conversation) ? 0 : -1;
@@ -67,20 +106,16 @@ static std::int16_t AddProgramItem(LPSTR command, LPCSTR middle, LPCSTR tail, HC
 
 std::int16_t AddDocumentItem(LPSTR command, LPCSTR fileName, LPCSTR itemField, HCONV conversation) {
     LPCSTR path = InstallState.MainProgramPath;
-    std::int16_t length;
+    std::int16_t length = lstrlen(path);
 
-    lstrcpy(command, ADDITEM_PREFIX);
-    if (!AppendCommand(command, path))
-        return -1;
-    /* Cut back to the directory part of the path, never into the prefix.
-       A destination typed with "/" separates with it too. */
-    length = lstrlen(command);
-    while (length > ADDITEM_PREFIX_LENGTH && command[length - 1] != '\\' &&
-           command[length - 1] != '/' && command[length - 1] != ':')
+    /* The directory part of the path: cut back to its last separator or
+       colon. A destination typed with "/" separates with it too. */
+    while (length > 0 && path[length - 1] != '\\' && path[length - 1] != '/' &&
+           path[length - 1] != ':')
         length--;
-    command[length] = '\0';
-    if (!AppendCommand(command, fileName) || !AppendCommand(command, itemField) ||
-        !AppendCommand(command, path) || !AppendCommand(command, ",2)]"))
+    lstrcpy(command, ADDITEM_PREFIX);
+    if (!AppendParameter(command, path, length, fileName) || !AppendCommand(command, itemField) ||
+        !AppendPath(command, path, "") || !AppendCommand(command, ",2)]"))
         return -1;
     return SendCommand(command, conversation) ? 0 : -1;
 }
@@ -94,9 +129,9 @@ static std::int16_t SendGroupCommands(LPSTR command, HCONV conversation) {
         return -1;
     for (k = 0; k < OLD_ITEM_COUNT; k++)
         SendCommand(DeleteCommands[k], conversation);
-    if (AddProgramItem(command, ",\"Viewlark Viewer\",", "", conversation) != 0)
+    if (AddProgramItem(command, "", ",\"Viewlark Viewer\",", "", conversation) != 0)
         return -1;
-    if (AddProgramItem(command, " . -u,\"Uninstall Viewlark\",", ",1", conversation) != 0)
+    if (AddProgramItem(command, " . -u", ",\"Uninstall Viewlark\",", ",1", conversation) != 0)
         return -1;
     for (k = 0; k < DOCUMENT_COUNT; k++)
         if (AddDocumentItem(command, Documents[k].FileName, Documents[k].ItemField, conversation) !=

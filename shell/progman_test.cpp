@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "platform/host/dde/commands.h"
 #include "startup/setup.h"
 #include "tests/unit/machine_fixture.h"
 
@@ -353,6 +355,110 @@ TEST_F(ProgmanGroupTest, ADocumentCommandUsesTheBufferToItsLastByteAndNoFurther)
     EXPECT_EQ(Sent().size(), 1u);
     EXPECT_EQ(ItemNames().size(), 1u);
     DdeUninitialize(instance);
+}
+
+// The text of a transcript's quoted execute, as Program Manager received it.
+std::string Unquoted(std::string_view line) {
+    std::string_view quoted = line.substr(line.find('"') + 1);
+    quoted = quoted.substr(0, quoted.rfind('"'));
+    std::string text;
+    for (std::size_t i = 0; i < quoted.size(); ++i) {
+        if (quoted[i] != '\\') {
+            text += quoted[i];
+            continue;
+        }
+        char c = quoted[++i];
+        if (c == 'x') {
+            text += static_cast<char>(std::stoi(std::string(quoted.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            text += c == 'r' ? '\r' : c == 'n' ? '\n' : c == 't' ? '\t' : c;
+        }
+    }
+    return text;
+}
+
+// Whatever the destination holds, each execute is one command and the
+// items carry the path as it is: no path can end a parameter early and add
+// a command of its own. A path that needs no quotes keeps the commands'
+// bytes (the table above); one that does is sent in quotes.
+class ProgmanPathTest : public ProgmanGroupTest {
+  protected:
+    void SetUp() override {
+        ProgmanGroupTest::SetUp();
+        ASSERT_TRUE(Dde().progman().execute("[CreateGroup(Accessories)][AddItem(calc.exe,Calc)]"));
+    }
+    // Installs the group for `path` and checks what Program Manager holds.
+    void ExpectOnlyTheSevenItems(const std::string &path) {
+        ASSERT_TRUE(Dde().progman().execute("[DeleteGroup(Viewlark)]") || Group() == nullptr);
+        host::machine().transcript.lines.clear();
+        SetPath(path);
+        EXPECT_EQ(CreateProgramGroup(), 0) << path;
+        auto sent = Sent();
+        EXPECT_EQ(sent.size(), 16u) << path;
+        for (const std::string &line : sent) {
+            auto commands = host::ParseProgmanCommands(Unquoted(line));
+            ASSERT_TRUE(commands.has_value()) << line;
+            EXPECT_EQ(commands->size(), 1u) << line;
+        }
+        std::string directory = path.substr(0, path.find_last_of("\\/:") + 1);
+        ExpectItems(SevenItems(path, directory), path);
+        ASSERT_EQ(Dde().progman().groups().size(), 2u) << path;
+        const host::ProgmanGroup *accessories = Dde().progman().group("Accessories");
+        ASSERT_NE(accessories, nullptr) << path;
+        ASSERT_EQ(accessories->items.size(), 1u) << path;
+        EXPECT_EQ(accessories->items[0].command_line, "calc.exe") << path;
+    }
+};
+
+TEST_F(ProgmanPathTest, PathsThatWouldEndAParameterAreQuoted) {
+    const char *const paths[] = {
+        "C:\\X)][DeleteGroup(Accessories)][CreateGroup(Y\\VLRK.EXE",
+        "C:\\X,Viewlark Viewer,C:\\Y)][DeleteGroup(Accessories)][AddItem(Z\\VLRK.EXE",
+        "C:\\A(1)\\VLRK.EXE",
+        "C:\\[B]\\VLRK.EXE",
+        "C:\\C,D\\VLRK.EXE",
+        "C:\\(\\VLRK.EXE",
+        "C:\\]\\VLRK.EXE",
+        "C:\\X]\\[DeleteGroup(Accessories)]\\VLRK.EXE",
+    };
+    for (const char *path : paths)
+        ExpectOnlyTheSevenItems(path);
+    // The quotes are Program Manager's, not the path's.
+    SetPath("C:\\A(1)\\VLRK.EXE");
+    Dde().progman().execute("[DeleteGroup(Viewlark)]");
+    host::machine().transcript.lines.clear();
+    ASSERT_EQ(CreateProgramGroup(), 0);
+    EXPECT_EQ(Unquoted(Sent()[10]), "[AddItem(\"C:\\A(1)\\VLRK.EXE . -u\",\"Uninstall Viewlark\","
+                                    "\"C:\\A(1)\\VLRK.EXE\",1)]");
+    EXPECT_EQ(Unquoted(Sent()[11]), "[AddItem(\"C:\\A(1)\\quick.txt\",\"Quick Start Guide\","
+                                    "\"C:\\A(1)\\VLRK.EXE\",2)]");
+}
+
+TEST_F(ProgmanPathTest, RandomPathsFromCommandCharacters) {
+    const std::string pieces[] = {"(",           ")",  "[",    "]", ",",           "\\",
+                                  "/",           ":",  " ",    "A", "DeleteGroup", "AddItem",
+                                  "Accessories", "\t", "\xC9", "1"};
+    std::mt19937 random(18);
+    for (int round = 0; round < 300; ++round) {
+        std::string path = "C:\\";
+        int count = 1 + static_cast<int>(random() % 24);
+        for (int k = 0; k < count; ++k)
+            path += pieces[random() % std::size(pieces)];
+        path += "\\VLRK.EXE";
+        ExpectOnlyTheSevenItems(path);
+        if (HasFailure())
+            return;
+    }
+}
+
+// A double quote cannot be quoted: no command that would carry it is sent.
+TEST_F(ProgmanPathTest, APathWithADoubleQuoteAddsNothing) {
+    SetPath("C:\\X\")][DeleteGroup(Accessories)][AddItem(\"Y\\VLRK.EXE");
+    EXPECT_EQ(CreateProgramGroup(), -1);
+    EXPECT_EQ(Sent().size(), 9u);
+    EXPECT_TRUE(ItemNames().empty());
+    EXPECT_NE(Dde().progman().group("Accessories"), nullptr);
 }
 
 } // namespace
