@@ -6,7 +6,8 @@ add_library(vlrkpack_lib STATIC
   ${CMAKE_SOURCE_DIR}/tools/vlrkpack/cli.cpp
   ${CMAKE_SOURCE_DIR}/tools/vlrkpack/embed.cpp
   ${CMAKE_SOURCE_DIR}/tools/vlrkpack/list.cpp
-  ${CMAKE_SOURCE_DIR}/tools/vlrkpack/pe_image.cpp)
+  ${CMAKE_SOURCE_DIR}/tools/vlrkpack/pe_image.cpp
+  ${CMAKE_SOURCE_DIR}/tools/vlrkpack/targets.cpp)
 target_link_libraries(vlrkpack_lib PUBLIC vlrk_formats ZLIB::ZLIB)
 add_executable(vlrkpack ${CMAKE_SOURCE_DIR}/tools/vlrkpack/main.cpp)
 target_link_libraries(vlrkpack PRIVATE vlrkpack_lib)

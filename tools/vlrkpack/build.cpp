@@ -258,8 +258,22 @@ std::vector<ProductFile> CollectProduct(const fs::path &dir, const fs::path &mai
         found = std::find_if(files.begin(), files.end(),
                              [&name](const ProductFile &f) { return f.name == name; });
     }
-    if (found == files.end())
+    if (found == files.end()) {
+        // DOS would take the name in any case, but the archive carries one
+        // spelling: the packager chooses it, and is shown the file that matches.
+        if (!relative.empty() && *relative.begin() != "..") {
+            std::string wanted_name = Upper(relative.string());
+            for (const ProductFile &f : files)
+                if (Upper(f.source.lexically_relative(root).string()) == wanted_name ||
+                    Upper(f.source.lexically_relative(dir).string()) == wanted_name)
+                    throw Error("the main program " + main.string() + " is not a file of " +
+                                dir.string() + ", but " + f.source.string() +
+                                " is: the names differ only in case; give --main " +
+                                f.source.lexically_relative(dir).string() +
+                                " (the installer writes each name as the archive spells it)");
+        }
         throw Error("the main program " + main.string() + " is not a file of " + dir.string());
+    }
     std::rotate(files.begin(), found, found + 1);
     return files;
 }

@@ -1,4 +1,5 @@
 // cli.cpp -- the vlrkpack command line: build, embed, list.
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -16,11 +17,62 @@ namespace vlrkpack {
 
 namespace {
 
-constexpr const char *kUsage =
-    "usage: vlrkpack build DIR --main FILE -o PAYLOAD\n"
-    "       vlrkpack embed --installer IN (--payload PAYLOAD | --no-payload)\n"
-    "                      [--resources RES] -o OUT\n"
-    "       vlrkpack list FILE\n";
+// What each command takes, and a few lines on what it does.
+struct Command {
+    const char *name;
+    const char *usage; // after "usage: "
+    const char *about;
+};
+
+constexpr Command kCommands[] = {
+    {"build", "vlrkpack build DIR --main FILE -o PAYLOAD\n",
+     "Packs the product folder DIR into a payload: the main program first, then\n"
+     "the other files, each subfolder's files as NAME!SUBDIR (one level), at zlib\n"
+     "level 9. The same folder always gives the same bytes.\n"
+     "  --main FILE   the product's main program, relative to DIR, in its exact case\n"
+     "                (the installer writes it first and starts it at the end)\n"
+     "  -o PAYLOAD    the payload to write, in an existing folder outside DIR\n"},
+    {"embed",
+     "vlrkpack embed (--target linux|windows | --installer IN)\n"
+     "                      (--payload PAYLOAD | --no-payload) [--resources RES] -o OUT\n",
+     "Writes the installer OUT: a bare installer carrying the payload.\n"
+     "  --target linux      the bare Linux installer and its dialogs (vlrk.res),\n"
+     "                      installed with vlrkpack\n"
+     "  --target windows    the bare Windows installer, installed with vlrkpack\n"
+     "  --installer IN      an installer of Viewlark Setup of your choice instead;\n"
+     "                      a payload it carries is replaced\n"
+     "  --payload PAYLOAD   a payload that vlrkpack build made\n"
+     "  --no-payload        no payload: the installer without one\n"
+     "  --resources RES     dialogs and icon (a .res image) in place of the installer's\n"
+     "  -o OUT              the installer to write, in an existing folder\n"},
+    {"list", "vlrkpack list FILE\n",
+     "Lists the entries that an installer, a resource image or a payload carries,\n"
+     "like unzip -l, and verifies the compressed stream to its end and its\n"
+     "Adler-32. Exits 1 with the reason when anything is wrong.\n"},
+    {"help", "vlrkpack help [COMMAND]\n", "Says what COMMAND takes and does.\n"},
+};
+
+const Command *FindCommand(const std::string &name) {
+    for (const Command &c : kCommands)
+        if (name == c.name)
+            return &c;
+    return nullptr;
+}
+
+void PrintUsage(std::ostream &to) {
+    const char *lead = "usage: ";
+    for (const Command &c : kCommands) {
+        to << lead << c.usage;
+        lead = "       ";
+    }
+}
+
+void PrintCommandHelp(std::ostream &to, const Command &c) {
+    to << "usage: " << c.usage << "\n" << c.about;
+}
+
+// A command's --help or -h, wherever an option may stand.
+struct HelpWanted {};
 
 struct UsageError : Error {
     using Error::Error;
@@ -46,6 +98,16 @@ struct Options {
 
 Options Parse(std::span<const std::string> args, std::initializer_list<const char *> valued,
               std::initializer_list<const char *> flags) {
+    // Help first, whatever else the line holds.
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--help" || args[i] == "-h")
+            throw HelpWanted{};
+        for (const char *name : valued)
+            if (args[i] == name) {
+                ++i; // its value
+                break;
+            }
+    }
     Options options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &arg = args[i];
@@ -98,8 +160,10 @@ int Build(std::span<const std::string> args, std::ostream &out) {
         throw UsageError("build takes one product folder");
     fs::path dir = options.words[0];
     fs::path target = options.need("-o");
+    std::string main = options.need("--main");
     CheckOutsideProduct(dir, target);
-    std::vector<ProductFile> files = CollectProduct(dir, options.need("--main"));
+    CheckWritable(target);
+    std::vector<ProductFile> files = CollectProduct(dir, main);
     std::optional<std::uint32_t> length;
     if (auto text = options.get("--length"))
         length = ParseLength(*text);
@@ -111,10 +175,29 @@ int Build(std::span<const std::string> args, std::ostream &out) {
     return 0;
 }
 
-int Embed(std::span<const std::string> args, std::ostream &out, std::ostream &err) {
+// The installer to embed into: the one --installer names, or the bare one of
+// --target installed with vlrkpack.
+BareInstaller ChosenInstaller(const Options &options, const fs::path &program_dir) {
+    auto installer = options.get("--installer");
+    auto target = options.get("--target");
+    if (installer && target)
+        throw UsageError("embed takes --target or --installer, not both");
+    if (installer)
+        return BareInstaller{*installer, std::nullopt};
+    if (!target)
+        throw UsageError("embed needs --target linux, --target windows or --installer IN");
+    if (*target == "linux")
+        return FindBareInstaller(InstallerKind::Linux, program_dir);
+    if (*target == "windows")
+        return FindBareInstaller(InstallerKind::Windows, program_dir);
+    throw UsageError("--target takes linux or windows, not " + *target);
+}
+
+int Embed(std::span<const std::string> args, const fs::path &program_dir, std::ostream &out,
+          std::ostream &err) {
     // --unchecked is for tests: it embeds a damaged payload as it is, to see
     // what the installer makes of it.
-    Options options = Parse(args, {"--installer", "--payload", "--resources", "-o"},
+    Options options = Parse(args, {"--installer", "--target", "--payload", "--resources", "-o"},
                             {"--no-payload", "--unchecked"});
     if (!options.words.empty())
         throw UsageError("embed takes no words besides its options");
@@ -122,16 +205,21 @@ int Embed(std::span<const std::string> args, std::ostream &out, std::ostream &er
     auto payload_path = options.get("--payload");
     if (no_payload == payload_path.has_value())
         throw UsageError("embed needs either --payload PAYLOAD or --no-payload");
-    std::string installer_path = options.need("--installer");
     fs::path target = options.need("-o");
+    BareInstaller chosen = ChosenInstaller(options, program_dir);
+    const std::string installer_path = chosen.installer.string();
+    auto resources_path = options.get("--resources");
+    if (!resources_path && chosen.resources)
+        resources_path = chosen.resources->string();
+    CheckWritable(target);
 
     // Everything is read and checked before anything is written.
     std::vector<std::byte> installer = ReadFileBytes(installer_path);
     InstallerKind kind = KindOfInstaller(installer, installer_path);
     std::vector<std::byte> resources, payload;
     std::optional<std::span<const std::byte>> base_image, payload_bytes;
-    if (auto path = options.get("--resources")) {
-        resources = ReadFileBytes(*path);
+    if (resources_path) {
+        resources = ReadFileBytes(*resources_path);
         base_image = resources;
     }
     if (payload_path) {
@@ -141,21 +229,34 @@ int Embed(std::span<const std::string> args, std::ostream &out, std::ostream &er
         payload_bytes = payload;
     }
     std::vector<std::byte> result;
-    if (kind == InstallerKind::Windows) {
-        EmbeddedPe embedded;
-        try {
-            embedded = EmbedPayloadPe(installer, base_image, payload_bytes);
-        } catch (const pe::Error &e) {
-            throw Error(installer_path + ": " + e.what());
+    try {
+        if (kind == InstallerKind::Windows) {
+            EmbeddedPe embedded;
+            try {
+                embedded = EmbedPayloadPe(installer, base_image, payload_bytes);
+            } catch (const pe::Error &e) {
+                throw Error(installer_path + ": " + e.what());
+            }
+            if (embedded.dropped_signature)
+                err << "vlrkpack: warning: " << installer_path
+                    << " was signed; its signature cannot cover the new payload and is dropped "
+                       "(sign "
+                    << target.string() << " again)\n";
+            result = std::move(embedded.file);
+        } else {
+            result = EmbedPayload(installer, base_image, payload_bytes);
         }
-        if (embedded.dropped_signature)
-            err << "vlrkpack: warning: " << installer_path
-                << " was signed; its signature cannot cover the new payload and is dropped "
-                   "(sign "
-                << target.string() << " again)\n";
-        result = std::move(embedded.file);
-    } else {
-        result = EmbedPayload(installer, base_image, payload_bytes);
+    } catch (const MissingDialogs &e) {
+        std::string whose = resources_path ? "the resources " + *resources_path : installer_path;
+        std::string advice =
+            resources_path ? "give the image that the installer's build made (vlrk.res)"
+                           : "give its dialogs with --resources RES (vlrk.res, made by "
+                             "the build beside it), or use --target " +
+                                 std::string(kind == InstallerKind::Linux ? "linux" : "windows");
+        throw Error(whose + " " + e.what() +
+                    ": the installer would stop where it shows one, having installed "
+                    "nothing; " +
+                    advice);
     }
     WriteFileBytes(target, result,
                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -171,20 +272,26 @@ int List(std::span<const std::string> args, std::ostream &out, std::ostream &err
         throw UsageError("list takes one file");
     const std::string &path = options.words[0];
     std::vector<std::byte> file = ReadFileBytes(path);
-    Listing listing = InspectPayload(FindPayload(file));
+    if (pe::IsPe(file) || IsElf(file))
+        KindOfInstaller(file, path); // another program: said before anything is listed
+    Listing listing = InspectPayload(FindPayload(file, path));
 
-    out << "Archive:  " << path << "\n";
-    out << "    Length  Name\n";
-    out << "----------  ----\n";
-    for (const ListedEntry &e : listing.entries)
-        out << std::setw(10) << e.size << "  " << e.name << "\n";
-    out << "----------  ----\n";
-    std::uint64_t data = 0;
-    for (const ListedEntry &e : listing.entries)
-        data += e.size;
-    out << std::setw(10) << data << "  " << listing.entries.size() << " files\n";
-    out << "EntryCount " << listing.entry_count << ", TotalSize " << listing.total_size << ", "
-        << listing.decompressed << " bytes from " << listing.compressed_length << " compressed\n";
+    // An archive that gave no entry has no table to show: its error alone.
+    if (!listing.entries.empty() || listing.problems.empty()) {
+        out << "Archive:  " << path << "\n";
+        out << "    Length  Name\n";
+        out << "----------  ----\n";
+        for (const ListedEntry &e : listing.entries)
+            out << std::setw(10) << e.size << "  " << e.name << "\n";
+        out << "----------  ----\n";
+        std::uint64_t data = 0;
+        for (const ListedEntry &e : listing.entries)
+            data += e.size;
+        out << std::setw(10) << data << "  " << listing.entries.size() << " files\n";
+        out << "EntryCount " << listing.entry_count << ", TotalSize " << listing.total_size << ", "
+            << listing.decompressed << " bytes from " << listing.compressed_length
+            << " compressed\n";
+    }
     if (listing.problems.empty()) {
         out << "No errors detected in the compressed data of " << path << ".\n";
         return 0;
@@ -199,56 +306,106 @@ int List(std::span<const std::string> args, std::ostream &out, std::ostream &err
 std::vector<std::byte> ReadFileBytes(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw Error(path.string() + ": cannot be opened");
+        throw Error(path.string() + ": cannot be opened (" + std::strerror(errno) + ")");
     std::vector<char> text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
-        throw Error(path.string() + ": cannot be read");
+        throw Error(path.string() + ": cannot be read (" + std::strerror(errno) + ")");
     std::vector<std::byte> bytes(text.size());
     if (!text.empty()) // an empty file has no buffer to copy from
         std::memcpy(bytes.data(), text.data(), text.size());
     return bytes;
 }
 
+void CheckWritable(const fs::path &path) {
+    std::error_code ec;
+    fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    if (fs::is_directory(path, ec))
+        throw Error(path.string() + ": a folder; name the file to write, " +
+                    (path / "NAME").string() + " for one inside it");
+    fs::file_status status = fs::status(folder, ec);
+    if (!fs::exists(status))
+        throw Error(path.string() + ": cannot be written: the folder " + folder.string() +
+                    " does not exist; make it first (mkdir -p " + folder.string() +
+                    ") or write elsewhere");
+    if (!fs::is_directory(status))
+        throw Error(path.string() + ": cannot be written: " + folder.string() + " is not a folder");
+    if (::access(folder.c_str(), W_OK) != 0)
+        throw Error(path.string() + ": cannot be written: the folder " + folder.string() +
+                    " is not writable for you (" + std::strerror(errno) + ")");
+}
+
 void WriteFileBytes(const fs::path &path, std::span<const std::byte> bytes, fs::perms perms) {
+    CheckWritable(path);
     fs::path temporary = path;
     temporary += ".tmp" + std::to_string(::getpid());
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        int opened = file ? 0 : errno;
         file.write(reinterpret_cast<const char *>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
         file.close();
         if (!file) {
+            std::string reason = std::strerror(opened ? opened : errno);
             std::error_code ec;
             fs::remove(temporary, ec);
-            throw Error(path.string() + ": cannot be written");
+            throw Error(path.string() + ": cannot be written (" + reason + ")");
         }
     }
     std::error_code ec;
     fs::permissions(temporary, perms, ec);
     fs::rename(temporary, path, ec);
     if (ec) {
+        std::string reason = ec.message();
         fs::remove(temporary, ec);
-        throw Error(path.string() + ": cannot be written");
+        throw Error(path.string() + ": cannot be written (" + reason + ")");
     }
 }
 
-int Run(std::span<const std::string> args, std::ostream &out, std::ostream &err) {
+int Run(std::span<const std::string> args, std::ostream &out, std::ostream &err,
+        const fs::path &program_dir) {
+    const Command *command = nullptr;
     try {
-        if (args.empty() || args[0] == "--help" || args[0] == "help") {
-            (args.empty() ? err : out) << kUsage;
-            return args.empty() ? 2 : 0;
+        if (args.empty()) {
+            PrintUsage(err);
+            return 2;
         }
-        const std::string &command = args[0];
+        const std::string &name = args[0];
+        if (name == "--help" || name == "-h" || (name == "help" && args.size() == 1)) {
+            PrintUsage(out);
+            out << "\n'vlrkpack help COMMAND' or 'vlrkpack COMMAND --help' says more; so does "
+                   "'man vlrkpack'.\n";
+            return 0;
+        }
+        command = FindCommand(name);
+        if (!command)
+            throw UsageError("unknown command " + name);
         auto rest = args.subspan(1);
-        if (command == "build")
-            return Build(rest, out);
-        if (command == "embed")
-            return Embed(rest, out, err);
-        if (command == "list")
+        if (name == "help") {
+            const Command *about = rest.size() == 1 ? FindCommand(rest[0]) : nullptr;
+            command = nullptr; // its errors show every command's usage
+            if (!about)
+                throw UsageError("help takes one of the commands build, embed, list");
+            PrintCommandHelp(out, *about);
+            return 0;
+        }
+        try {
+            if (name == "build")
+                return Build(rest, out);
+            if (name == "embed")
+                return Embed(rest, program_dir, out, err);
             return List(rest, out, err);
-        throw UsageError("unknown command " + command);
+        } catch (const HelpWanted &) {
+            PrintCommandHelp(out, *command);
+            return 0;
+        }
     } catch (const UsageError &e) {
-        err << "vlrkpack: " << e.what() << "\n" << kUsage;
+        err << "vlrkpack: " << e.what() << "\n";
+        if (command) {
+            err << "usage: " << command->usage << "('vlrkpack " << command->name
+                << " --help' says more)\n";
+        } else {
+            PrintUsage(err);
+        }
         return 2;
     } catch (const Error &e) {
         err << "vlrkpack: " << e.what() << "\n";
@@ -257,6 +414,10 @@ int Run(std::span<const std::string> args, std::ostream &out, std::ostream &err)
         err << "vlrkpack: " << e.what() << "\n";
         return 1;
     }
+}
+
+int Run(std::span<const std::string> args, std::ostream &out, std::ostream &err) {
+    return Run(args, out, err, ProgramDir());
 }
 
 } // namespace vlrkpack

@@ -44,11 +44,33 @@ pe::Id ToPe(const formats::ResId &id) {
     return id.is_int ? pe::Number(id.id) : pe::Name(id.name);
 }
 
+// The wizard's dialogs: an installer that lacks one stops where it would show it.
+constexpr std::uint16_t kWizardDialogs[] = {200, 210, 220, 230, 240};
+
+// Throws MissingDialogs unless `has(number)` holds for every wizard dialog.
+template <typename Has> void CheckDialogs(Has has) {
+    std::string missing;
+    std::size_t count = 0;
+    for (std::uint16_t number : kWizardDialogs)
+        if (!has(number)) {
+            missing += (missing.empty() ? "" : ", ") + std::to_string(number);
+            ++count;
+        }
+    if (count == std::size(kWizardDialogs))
+        throw MissingDialogs("carries no dialog resources");
+    if (count > 0)
+        throw MissingDialogs("lacks the dialog" + std::string(count > 1 ? "s " : " ") + missing);
+}
+
 } // namespace
 
-InstallerKind KindOfInstaller(std::span<const std::byte> installer, const std::string &path) {
+bool IsElf(std::span<const std::byte> file) {
     static constexpr unsigned char kElf[] = {0x7F, 'E', 'L', 'F'};
-    bool elf = installer.size() >= sizeof kElf && std::memcmp(installer.data(), kElf, 4) == 0;
+    return file.size() >= sizeof kElf && std::memcmp(file.data(), kElf, sizeof kElf) == 0;
+}
+
+InstallerKind KindOfInstaller(std::span<const std::byte> installer, const std::string &path) {
+    bool elf = IsElf(installer);
     if (pe::IsPe(installer)) {
         if (!pe::IsPe32Plus(installer))
             throw Error(path + ": a Windows program, but not a 64-bit (PE32+) one: it is not "
@@ -81,6 +103,12 @@ std::vector<std::byte> EmbedPayload(std::span<const std::byte> installer,
     else if (auto appended = formats::FindAppendedImage(installer))
         entries = ImageEntries(*appended, "the installer's appended resource image is damaged");
     std::erase_if(entries, IsPayloadEntry);
+    CheckDialogs([&entries](std::uint16_t number) {
+        return std::any_of(entries.begin(), entries.end(), [number](const formats::ResEntry &e) {
+            return e.type == formats::IntResource(formats::kRtDialog) &&
+                   e.name == formats::IntResource(number);
+        });
+    });
     if (payload) {
         if (payload->size() > 0xFFFFFFFFu)
             throw Error("the payload does not fit a resource");
@@ -117,6 +145,11 @@ EmbeddedPe EmbedPayloadPe(std::span<const std::byte> installer,
         if (IsPayloadResource(r))
             language = r.language;
     std::erase_if(resources, IsPayloadResource);
+    CheckDialogs([&resources](std::uint16_t number) {
+        return std::any_of(resources.begin(), resources.end(), [number](const pe::Resource &r) {
+            return r.type == pe::Number(formats::kRtDialog) && r.name == pe::Number(number);
+        });
+    });
     if (payload) {
         if (payload->size() > 0x7FFFFFFFu)
             throw Error("the payload does not fit a Windows resource");

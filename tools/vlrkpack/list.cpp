@@ -168,6 +168,16 @@ bool IsResImage(std::span<const std::byte> file) {
     return file.size() >= sizeof kStart && std::memcmp(file.data(), kStart, sizeof kStart) == 0;
 }
 
+// A length word, then a zlib stream header: deflate, a window of at most
+// 32 KiB, and the check bits that make the two bytes a multiple of 31.
+bool StartsAsPayload(std::span<const std::byte> file) {
+    if (file.size() < PAYLOAD_LENGTH_SIZE + 2)
+        return false;
+    unsigned cmf = std::to_integer<unsigned>(file[PAYLOAD_LENGTH_SIZE]);
+    unsigned flg = std::to_integer<unsigned>(file[PAYLOAD_LENGTH_SIZE + 1]);
+    return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && (cmf * 256 + flg) % 31 == 0;
+}
+
 std::string NoPayload(const char *what) {
     return std::string(what) + " carries no payload (resource type 512, number 301)";
 }
@@ -185,7 +195,7 @@ std::vector<std::byte> PayloadInImage(std::span<const std::byte> image, const ch
 
 } // namespace
 
-std::vector<std::byte> FindPayload(std::span<const std::byte> file) {
+std::vector<std::byte> FindPayload(std::span<const std::byte> file, const std::string &path) {
     // A signed Windows installer ends in its certificate table: the
     // resources are found through the headers, never from the file's end.
     if (pe::IsPe(file)) {
@@ -205,6 +215,10 @@ std::vector<std::byte> FindPayload(std::span<const std::byte> file) {
         return PayloadInImage(*image, "the installer's resource image");
     if (IsResImage(file))
         return PayloadInImage(file, "the resource image");
+    if (!StartsAsPayload(file))
+        throw Error(path + ": neither an installer of Viewlark Setup nor a resource image or "
+                           "payload (a payload is a 32-bit length and a zlib stream, as "
+                           "vlrkpack build writes it)");
     return {file.begin(), file.end()};
 }
 

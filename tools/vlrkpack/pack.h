@@ -19,6 +19,11 @@ struct Error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// An installer that would lack the wizard's dialogs: the text says which.
+struct MissingDialogs : Error {
+    using Error::Error;
+};
+
 // ---- building ----
 
 // One file of the product, as the archive will carry it.
@@ -60,6 +65,24 @@ std::vector<std::byte> CompressPayload(std::span<const std::byte> archive,
 
 enum class InstallerKind { Linux, Windows };
 
+// Whether `file` starts as an ELF executable does.
+bool IsElf(std::span<const std::byte> file);
+
+// A bare installer for `embed --target`, and the resources it takes.
+struct BareInstaller {
+    std::filesystem::path installer;
+    std::optional<std::filesystem::path> resources; // the Linux one's dialogs
+};
+
+// The bare installer of `kind` installed with vlrkpack, which lives in
+// `program_dir`: under ../lib/vlrkpack/ where it is installed, else in a
+// build folder (the Linux one beside vlrkpack, the Windows one in
+// ../windows/bare/). Throws Error naming where it looked.
+BareInstaller FindBareInstaller(InstallerKind kind, const std::filesystem::path &program_dir);
+
+// The folder of the running vlrkpack; empty when it cannot be told.
+std::filesystem::path ProgramDir();
+
 // Which of our installers `installer` is: an ELF or a PE32+ executable that
 // carries the installer's mark. Throws Error, naming `path`, for anything else.
 InstallerKind KindOfInstaller(std::span<const std::byte> installer, const std::string &path);
@@ -72,7 +95,8 @@ void CheckPayload(std::span<const std::byte> payload, const std::string &path);
 // The Linux installer `installer` (an executable, with or without an appended
 // resource image) carrying `payload` (none: no payload entry). The resource
 // entries are those of `base_image` when given, else of the installer's own
-// appended image, less any payload entry.
+// appended image, less any payload entry. Throws MissingDialogs when they
+// lack one of the wizard's dialogs.
 std::vector<std::byte> EmbedPayload(std::span<const std::byte> installer,
                                     std::optional<std::span<const std::byte>> base_image,
                                     std::optional<std::span<const std::byte>> payload);
@@ -108,8 +132,9 @@ struct Listing {
 
 // The payload resource inside `file`: a Windows installer, a Linux installer
 // with an appended image, a bare .res image, or else the file itself taken as
-// a payload. Throws Error when an installer or image carries no payload.
-std::vector<std::byte> FindPayload(std::span<const std::byte> file);
+// a payload. Throws Error when an installer or image carries no payload,
+// and, naming `path`, when the file cannot be a payload either.
+std::vector<std::byte> FindPayload(std::span<const std::byte> file, const std::string &path);
 
 // Reads the whole payload as the installer would, and more strictly: every
 // entry, the stream to its end and its Adler-32, the totals and the names.
@@ -118,11 +143,18 @@ Listing InspectPayload(std::span<const std::byte> payload);
 // ---- files and the command line ----
 
 std::vector<std::byte> ReadFileBytes(const std::filesystem::path &path);
+// Throws Error saying what to do when `path` cannot be written: its folder
+// is missing, is no folder or is not writable, or the path is a folder.
+void CheckWritable(const std::filesystem::path &path);
 // Writes through a temporary file beside `path`, then renames it into place.
 void WriteFileBytes(const std::filesystem::path &path, std::span<const std::byte> bytes,
                     std::filesystem::perms perms);
 
-// The whole program: args without the program name. Returns the exit status.
+// The whole program: args without the program name, `program_dir` where
+// --target looks for the bare installers (ProgramDir() when not given).
+// Returns the exit status.
+int Run(std::span<const std::string> args, std::ostream &out, std::ostream &err,
+        const std::filesystem::path &program_dir);
 int Run(std::span<const std::string> args, std::ostream &out, std::ostream &err);
 
 } // namespace vlrkpack

@@ -324,8 +324,8 @@ TEST_F(VlrkpackTest, ListSaysWhatIsWrong) {
          "refuses the name"},
         {"name twice", vlrkpack::CompressPayload(vlrkpack::ArchiveBytes(twice)), "comes again"},
         {"TotalSize", vlrkpack::CompressPayload(vlrkpack::ArchiveBytes(two, 99)), "TotalSize 99"},
-        {"short file", B("ab"), "too short"},
-        {"empty file", B(""), "too short"},
+        {"short file", B("ab"), "neither an installer"},
+        {"empty file", B(""), "neither an installer"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -344,10 +344,20 @@ formats::ResEntry Resource(std::uint16_t type, std::uint16_t name, const Bytes &
     return e;
 }
 
+// The wizard's dialogs after the first, which every installer needs.
+const Bytes kLaterDialog = B("a later dialog");
+std::vector<formats::ResEntry> LaterDialogs() {
+    return {Resource(5, 210, kLaterDialog), Resource(5, 220, kLaterDialog),
+            Resource(5, 230, kLaterDialog), Resource(5, 240, kLaterDialog)};
+}
+
 TEST_F(VlrkpackTest, EmbedReplacesThePayloadEntry) {
     Bytes dialog = B("dialog 200"), old_payload = B("old payload"), other_512 = B("other");
-    std::vector<formats::ResEntry> base = {
-        Resource(5, 200, dialog), Resource(512, 301, old_payload), Resource(512, 302, other_512)};
+    std::vector<formats::ResEntry> base = {Resource(5, 200, dialog)};
+    for (const formats::ResEntry &e : LaterDialogs())
+        base.push_back(e);
+    base.push_back(Resource(512, 301, old_payload));
+    base.push_back(Resource(512, 302, other_512));
     std::string res = File("vlrk.res", formats::WriteResImage(base));
     Bytes program = B("\x7f"
                       "ELF the installer's code " VLRK_INSTALLER_MARK);
@@ -365,10 +375,10 @@ TEST_F(VlrkpackTest, EmbedReplacesThePayloadEntry) {
     ASSERT_TRUE(image);
     auto entries = formats::ParseResImage(*image);
     ASSERT_TRUE(entries);
-    ASSERT_EQ(entries->size(), 3u);
+    ASSERT_EQ(entries->size(), 7u);
     EXPECT_EQ(Bytes((*entries)[0].data.begin(), (*entries)[0].data.end()), dialog);
-    EXPECT_EQ((*entries)[1].name.id, 302);
-    EXPECT_EQ(Bytes((*entries)[2].data.begin(), (*entries)[2].data.end()), payload);
+    EXPECT_EQ((*entries)[5].name.id, 302);
+    EXPECT_EQ(Bytes((*entries)[6].data.begin(), (*entries)[6].data.end()), payload);
     EXPECT_EQ(fs::status(out).permissions() & fs::perms::all, static_cast<fs::perms>(0755));
     EXPECT_EQ(Run({"list", out}), 0) << err_;
 
@@ -380,13 +390,14 @@ TEST_F(VlrkpackTest, EmbedReplacesThePayloadEntry) {
               0);
     Bytes made2 = vlrkpack::ReadFileBytes(out2);
     EXPECT_EQ(Bytes(made2.begin(), made2.begin() + program.size()), program);
-    EXPECT_EQ(vlrkpack::InspectPayload(vlrkpack::FindPayload(made2)).entries.at(0).name, "NEW.EXE");
-    EXPECT_EQ(formats::ParseResImage(*formats::FindAppendedImage(made2))->size(), 3u);
+    EXPECT_EQ(vlrkpack::InspectPayload(vlrkpack::FindPayload(made2, out2)).entries.at(0).name,
+              "NEW.EXE");
+    EXPECT_EQ(formats::ParseResImage(*formats::FindAppendedImage(made2))->size(), 7u);
 
     // --no-payload keeps everything else.
     ASSERT_EQ(Run({"embed", "--installer", out, "--no-payload", "-o", out2}), 0);
     made2 = vlrkpack::ReadFileBytes(out2);
-    EXPECT_EQ(formats::ParseResImage(*formats::FindAppendedImage(made2))->size(), 2u);
+    EXPECT_EQ(formats::ParseResImage(*formats::FindAppendedImage(made2))->size(), 6u);
     EXPECT_NE(Run({"list", out2}), 0);
     EXPECT_NE(err_.find("carries no payload"), std::string::npos) << err_;
 }
@@ -444,6 +455,10 @@ pe_fixture::Bytes WindowsInstaller(pe_fixture::Layout layout = {}) {
     layout.code = "code " VLRK_INSTALLER_MARK;
     if (layout.resources.empty())
         layout.resources = {pe_fixture::Res(pe::Number(5), pe::Number(200), 0x409, "dialog 200"),
+                            pe_fixture::Res(pe::Number(5), pe::Number(210), 0x409, "dialog"),
+                            pe_fixture::Res(pe::Number(5), pe::Number(220), 0x409, "dialog"),
+                            pe_fixture::Res(pe::Number(5), pe::Number(230), 0x409, "dialog"),
+                            pe_fixture::Res(pe::Number(5), pe::Number(240), 0x409, "dialog"),
                             pe_fixture::Res(pe::Number(24), pe::Number(1), 0x409, "<manifest/>")};
     return pe_fixture::Make(layout);
 }
@@ -456,12 +471,12 @@ TEST_F(VlrkpackTest, EmbedWritesAWindowsInstaller) {
     EXPECT_EQ(err_, "");
     Bytes made = vlrkpack::ReadFileBytes(out);
     auto resources = pe::ReadResources(made);
-    ASSERT_EQ(resources.size(), 3u);
+    ASSERT_EQ(resources.size(), 7u);
     EXPECT_EQ(resources[0].data, B("dialog 200"));
-    EXPECT_EQ(resources[1].type, pe::Number(24));
-    EXPECT_EQ(resources[2].type, pe::Number(512));
-    EXPECT_EQ(resources[2].name, pe::Number(301));
-    EXPECT_EQ(resources[2].data, payload);
+    EXPECT_EQ(resources[5].type, pe::Number(24));
+    EXPECT_EQ(resources[6].type, pe::Number(512));
+    EXPECT_EQ(resources[6].name, pe::Number(301));
+    EXPECT_EQ(resources[6].data, payload);
     EXPECT_EQ(Run({"list", out}), 0) << err_;
     EXPECT_NE(out_.find("      3000  DATA.BIN!SUB\n"), std::string::npos) << out_;
 
@@ -472,23 +487,24 @@ TEST_F(VlrkpackTest, EmbedWritesAWindowsInstaller) {
     ASSERT_EQ(Run({"embed", "--installer", out, "--payload", File("q.vlp", second), "-o", out2}),
               0);
     resources = pe::ReadResources(vlrkpack::ReadFileBytes(out2));
-    ASSERT_EQ(resources.size(), 3u);
-    EXPECT_EQ(resources[2].data, second);
+    ASSERT_EQ(resources.size(), 7u);
+    EXPECT_EQ(resources[6].data, second);
     // --no-payload takes it out again: the bare installer, byte for byte.
     ASSERT_EQ(Run({"embed", "--installer", out2, "--no-payload", "-o", out2}), 0);
     EXPECT_EQ(vlrkpack::ReadFileBytes(out2), vlrkpack::ReadFileBytes(bare));
 
     // --resources: the entries of the image, and the payload.
-    Bytes dialog = B("dialog 230");
-    std::vector<formats::ResEntry> image = {Resource(5, 230, dialog)};
+    Bytes dialog = B("dialog 200 of the image");
+    std::vector<formats::ResEntry> image = LaterDialogs();
+    image.insert(image.begin(), Resource(5, 200, dialog));
     ASSERT_EQ(Run({"embed", "--installer", bare, "--resources",
                    File("r.res", formats::WriteResImage(image)), "--payload", vlp, "-o", out}),
               0)
         << err_;
     resources = pe::ReadResources(vlrkpack::ReadFileBytes(out));
-    ASSERT_EQ(resources.size(), 2u);
-    EXPECT_EQ(resources[0].name, pe::Number(230));
-    EXPECT_EQ(resources[1].data, payload);
+    ASSERT_EQ(resources.size(), 6u);
+    EXPECT_EQ(resources[0].data, dialog);
+    EXPECT_EQ(resources[5].data, payload);
 }
 
 TEST_F(VlrkpackTest, EmbedIntoASignedInstallerDropsTheSignature) {
