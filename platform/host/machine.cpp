@@ -215,9 +215,7 @@ void ResetMachine(const MachineConfig &config) {
         module = std::filesystem::read_symlink("/proc/self/exe", ec);
     PlaceModule(m, module);
     m.resources.load_file(m.module_host_path.string());
-    m.registry.load(m.prefix / "registry.reg");
-    m.dde.start(m.prefix / "progman", m.personality.progman_running, &m.transcript);
-
+    // The transcript first: what the loads below have to say goes to it.
     if (config.load_environment) {
         if (const char *t = std::getenv("WIN16_TRANSCRIPT"); t && *t) {
             if (std::string(t) == "-") {
@@ -226,15 +224,36 @@ void ResetMachine(const MachineConfig &config) {
                 m.transcript.owns_out = true;
             }
         }
-        m.user.load_environment(); // WIN16_SCRIPT, else the person at standard input
     }
+    m.registry.load(m.prefix / "registry.reg");
+    for (const std::string &notice : m.registry.take_notices())
+        Notice(notice);
+    m.dde.start(m.prefix / "progman", m.personality.progman_running, &m.transcript);
+
+    if (config.load_environment)
+        m.user.load_environment(); // WIN16_SCRIPT, else the person at standard input
 }
 
-void ShutdownMachine() {
+void Notice(std::string_view text) {
     Machine &m = machine();
+    m.user.release_terminal(); // the line goes to a normal screen
+    std::fprintf(stderr, "win16: %.*s\n", static_cast<int>(text.size()), text.data());
+    std::fflush(stderr);
+    m.transcript.event("notice " + Quote(text));
+}
+
+bool ShutdownMachine() {
+    Machine &m = machine();
+    // What could not be saved while the program ran is tried once more.
     m.registry.compact();
     m.dde.progman().flush();
+    bool saved = true;
+    if (std::string report = m.registry.unsaved_report(); !report.empty()) {
+        Notice(report);
+        saved = false;
+    }
     m.transcript.close();
+    return saved;
 }
 
 } // namespace host

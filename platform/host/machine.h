@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "platform/dos/dos.h"
 #include "platform/host/dde/ddeml.h"
@@ -76,8 +77,14 @@ struct MachineConfig {
 // Builds a fresh machine: reads win16.ini, the installer's resources, the
 // registry; creates drive_c when the prefix has no drive at all.
 void ResetMachine(const MachineConfig &config);
-// Flushes what must outlive the process (the registry compaction).
-void ShutdownMachine();
+// Flushes what must outlive the process (the registry compaction, the
+// groups), trying once more what could not be saved while the program ran.
+// False when something still is not saved: each store that could not save
+// has said what and where (Notice).
+bool ShutdownMachine();
+// A line for the person from the machine itself: on standard error
+// ("win16: TEXT") and in the transcript (notice "TEXT").
+void Notice(std::string_view text);
 
 // Linux folder of drive `letter` (upper case), if that drive exists.
 std::optional<std::filesystem::path> DriveRoot(char letter);

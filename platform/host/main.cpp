@@ -18,6 +18,8 @@ int main(int argc, char **argv) {
         commandLine += argv[i];
     }
     int result = WinMain(1, 0, commandLine.data(), 1);
-    host::ShutdownMachine();
-    return result;
+    // What the machine could not save is an installation that failed,
+    // whatever the installer made of the calls that reported success.
+    constexpr int kInstallationFailed = 2;
+    return host::ShutdownMachine() ? result : kInstallationFailed;
 }

@@ -1,9 +1,11 @@
 // store_files.cpp -- whole-file rewrites, set-aside names and folder locks.
 #include "platform/host/store_files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <pthread.h>
 #include <string>
 #include <sys/file.h>
 #include <unistd.h>
@@ -60,7 +62,9 @@ bool ReplaceFile(const std::filesystem::path &file, const std::function<bool(Tex
     bool ok = produce(sink) && (!sync || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
+        int error = errno; // the reason, for whoever reports it
         ::unlink(temp.c_str());
+        errno = error;
         return false;
     }
     if (sync)
@@ -73,16 +77,36 @@ bool ReplaceFile(const std::filesystem::path &file, std::string_view text, bool 
         file, [text](TextSink &sink) { return sink(text); }, sync);
 }
 
-bool SetAside(const std::filesystem::path &file) {
+std::optional<std::filesystem::path> SetAside(const std::filesystem::path &file) {
     for (int n = 1; n < 100000; ++n) {
         std::filesystem::path aside = file;
         aside += n == 1 ? std::string(".bad") : ".bad." + std::to_string(n);
         if (RenameNoReplace(file, aside))
-            return true;
+            return aside;
         if (errno != EEXIST)
-            return false;
+            return std::nullopt;
     }
-    return false;
+    return std::nullopt;
+}
+
+namespace {
+
+// The process's own count of the forks it came from: the one piece of
+// process state the stores keep, since it describes the process and not
+// the machine.
+std::atomic<unsigned> forks{0};
+
+void CountFork() {
+    forks.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+unsigned ForkGeneration() {
+    static const bool counted = ::pthread_atfork(nullptr, nullptr, CountFork) == 0;
+    if (!counted) // no handler: the process id tells a child as well
+        return static_cast<unsigned>(::getpid());
+    return forks.load(std::memory_order_relaxed);
 }
 
 void SyncDirectory(const std::filesystem::path &dir) {

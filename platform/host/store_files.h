@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace host {
@@ -28,8 +29,14 @@ bool ReplaceFile(const std::filesystem::path &file, const std::function<bool(Tex
 bool ReplaceFile(const std::filesystem::path &file, std::string_view text, bool sync);
 
 // Moves `file` aside as `file`.bad, or `file`.bad.2, .bad.3 ... when that
-// is taken: a file set aside is never overwritten. False when it stays.
-bool SetAside(const std::filesystem::path &file);
+// is taken: a file set aside is never overwritten. The name it now has, or
+// nothing when it stays.
+std::optional<std::filesystem::path> SetAside(const std::filesystem::path &file);
+
+// A number that changes in a forked child and nowhere else, asked without a
+// system call: a descriptor whose lock a parent and its child would share
+// is opened anew by the child when it sees the number change.
+unsigned ForkGeneration();
 
 // A rename or a new name lasts only once the folder that holds it is synced.
 void SyncDirectory(const std::filesystem::path &dir);

@@ -2,7 +2,9 @@
 #include "platform/host/registry/journal.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,31 +35,36 @@ void Journal::attach(const std::filesystem::path &file) {
 int Journal::folder() {
     if (path_.empty())
         return -1;
-    if (folder_ >= 0 && folder_pid_ == ::getpid())
+    if (folder_ >= 0 && folder_fork_ == ForkGeneration())
         return folder_;
     if (folder_ >= 0)
         ::close(folder_);
     folder_ = OpenFolder(path_.parent_path());
-    folder_pid_ = ::getpid();
+    folder_fork_ = ForkGeneration();
     return folder_;
 }
 
 Journal::Open Journal::open_existing() {
     close();
     size_ = 0;
+    foreign_tail_ = false;
     if (path_.empty())
         return Open::failed;
     int fd = ::open(path_.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        error_ = errno;
         return errno == ENOENT ? Open::absent : Open::failed;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
         return Open::failed;
     }
     fd_ = fd;
     device_ = st.st_dev;
     inode_ = st.st_ino;
+    modified_ = st.st_mtim;
     return Open::opened;
 }
 
@@ -100,14 +107,33 @@ bool Journal::cut_back() {
     return false;
 }
 
+bool Journal::written_lately() const {
+    // An editor writes a file in well under this; a file it saved earlier
+    // without a last line end is older.
+    constexpr double kLately = 2.0; // seconds
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    double ago = static_cast<double>(now.tv_sec - modified_.tv_sec) +
+                 static_cast<double>(now.tv_nsec - modified_.tv_nsec) / 1e9;
+    return ago > -kLately && ago < kLately;
+}
+
 bool Journal::append(std::string_view record) {
     if (fd_ < 0)
         return false;
+    std::string line_end_first;
+    if (foreign_tail_) {
+        line_end_first = "\r\n";
+        line_end_first += record;
+        record = line_end_first;
+    }
     if (WriteFully(fd_, record, &written_)) {
         size_ += record.size();
         dirty_ = true;
+        foreign_tail_ = false;
         return true;
     }
+    error_ = errno;
     // Leave no torn record in the middle of the file: later records would
     // follow it. If the cut fails too, stop appending; the next change
     // rewrites the whole file instead.
@@ -129,8 +155,10 @@ bool Journal::replace(const std::function<bool(TextSink &)> &produce) {
         };
         return produce(counting);
     };
-    if (!ReplaceFile(path_, counted, true, &written_))
+    if (!ReplaceFile(path_, counted, true, &written_)) {
+        error_ = errno;
         return false;
+    }
     dirty_ = false;
     if (open_existing() != Open::opened)
         return false;

@@ -39,6 +39,8 @@ class Journal {
     Open open_existing();
     bool is_open() const { return fd_ >= 0; }
     void close();
+    // Why the last open, append or rewrite failed (an errno value).
+    int last_error() const { return error_; }
 
     // What became of the file since we last read or wrote it.
     enum class Change { none, grown, replaced };
@@ -51,6 +53,14 @@ class Journal {
     // Cuts the file back to what was read: the torn append of a writer
     // that died. False when the cut failed (the journal is closed then).
     bool cut_back();
+
+    // The file as read ends in a line without its line end that is not a
+    // torn append of ours: a file saved without a last line end, or an
+    // editor's save still being written.
+    bool foreign_tail() const { return foreign_tail_; }
+    void set_foreign_tail(bool torn) { foreign_tail_ = torn; }
+    // The file was last written a moment ago (its modification time).
+    bool written_lately() const;
 
     // Appends `record` to the file itself, nothing buffered on our side:
     // once it returns a killed process cannot lose it, and no change waits
@@ -71,12 +81,15 @@ class Journal {
     std::filesystem::path path_;
     int fd_ = -1;
     int folder_ = -1;
-    int folder_pid_ = 0;     // the process that opened folder_
+    unsigned folder_fork_ = 0; // ForkGeneration() when folder_ was opened
+    int error_ = 0;
     dev_t device_ = 0;       // the open file's identity, to tell it from a
     ino_t inode_ = 0;        // file renamed over its name
     std::uint64_t size_ = 0; // the file's length after the last whole record
     std::uint64_t written_ = 0;
     bool dirty_ = false;
+    bool foreign_tail_ = false; // the next append starts a line of its own
+    struct timespec modified_ {};
 };
 
 } // namespace host

@@ -4,10 +4,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -309,6 +311,59 @@ TEST_F(JournalTest, CompactionFoldsTheJournal) {
     ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Viewlark", REG_SZ, "3", 0), 0);
     Boot();
     EXPECT_EQ(ReadText(File()), "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Viewlark]\r\n@=\"3\"\r\n\r\n");
+}
+
+// Opening a key that exists, with the file as the journal last saw it,
+// waits for no lock: while another process holds the prefix's lock, a
+// forked child (which opens the folder anew) still opens the install log's
+// key at once; a key that another database added since is found all the
+// same, once that lock is free.
+TEST_F(JournalTest, AnExistingKeyOpensWithoutTheLock) {
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Viewlark\\installed\\A.DAT", REG_SZ, "", 1), 0);
+    int holder[2], done[2];
+    ASSERT_EQ(pipe(holder), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t locker = fork();
+    ASSERT_GE(locker, 0);
+    if (locker == 0) {
+        int folder = ::open(prefix_.c_str(), O_RDONLY | O_DIRECTORY);
+        char c = 0;
+        if (folder < 0 || ::flock(folder, LOCK_EX) != 0 || write(holder[1], "l", 1) != 1 ||
+            read(done[0], &c, 1) < 0)
+            _exit(2);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(holder[0], &c, 1), 1); // the lock is held now
+    pid_t opener = fork();
+    ASSERT_GE(opener, 0);
+    if (opener == 0) {
+        HKEY key = 0, log = 0;
+        bool ok = RegOpenKey(HKEY_CLASSES_ROOT, "Viewlark\\installed", &key) == ERROR_SUCCESS &&
+                  RegCreateKey(HKEY_CLASSES_ROOT, "VIEWLARK\\Installed", &log) == ERROR_SUCCESS &&
+                  RegCloseKey(key) == ERROR_SUCCESS && RegCloseKey(log) == ERROR_SUCCESS;
+        _exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    for (int waited = 0; waited < 500 && waitpid(opener, &status, WNOHANG) == 0; ++waited)
+        usleep(10 * 1000);
+    bool opened = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!opened) {
+        kill(opener, SIGKILL);
+        waitpid(opener, &status, 0);
+    }
+    ASSERT_EQ(write(done[1], "u", 1), 1);
+    waitpid(locker, &status, 0);
+    for (int fd : {holder[0], holder[1], done[0], done[1]})
+        close(fd);
+    EXPECT_TRUE(opened) << "the open waited for the lock";
+
+    host::Registry other;
+    other.load(File());
+    ASSERT_EQ(Set(other, "Viewlark\\installed\\B.DAT", ""), 0);
+    HKEY key = 0;
+    ASSERT_EQ(RegOpenKey(HKEY_CLASSES_ROOT, "Viewlark\\installed\\B.DAT", &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 }
 
 } // namespace

@@ -265,6 +265,7 @@ class Reader {
     void mark() {
         commit();
         mark_seen_ = true;
+        ours_last_ = true;
     }
     void blank() {
         commit();
@@ -273,12 +274,14 @@ class Reader {
     void comment(std::string_view line) {
         commit();
         mark_seen_ = false;
+        ours_last_ = false;
         raws_.add(*holder_, "", line);
     }
     void header(std::string_view line) {
         commit();
         bool marked = mark_seen_;
         mark_seen_ = false;
+        ours_last_ = marked;
         std::size_t close = line.rfind(']');
         std::string_view path = close == npos ? std::string_view() : line.substr(1, close - 1);
         bool remove = !path.empty() && path[0] == '-';
@@ -313,6 +316,7 @@ class Reader {
     }
     void value(std::string_view logical, std::string_view physical) {
         mark_seen_ = false;
+        ours_last_ = ours_last_ && pending_;
         switch (state_) {
         case State::none:
         case State::broken:
@@ -339,6 +343,8 @@ class Reader {
     }
     // A journal section that is not whole, or its mark alone: a torn append.
     bool in_journal() const { return pending_ || mark_seen_; }
+    // What was read last belongs to a journal section.
+    bool ours_last() const { return ours_last_; }
     // At the end: a journal section still pending is dropped.
     void finish() { raws_.sweep(); }
 
@@ -349,6 +355,7 @@ class Reader {
     State state_ = State::none;
     bool mark_seen_ = false;
     bool pending_ = false;
+    bool ours_last_ = false;
     std::vector<std::string_view> parts_;
     std::vector<std::pair<std::string, std::string>> deferred_;
     RawIndex raws_;
@@ -385,8 +392,9 @@ bool IsMarkStart(std::string_view line) {
 
 // Feeds every line of `text` to `reader`. A last line without its line
 // feed is a torn append inside a journal section, or the start of a mark;
-// anywhere else it is the last line a person wrote.
-void Feed(std::string_view text, Reader &reader) {
+// anywhere else it is the last line a person wrote. True when it stopped at
+// a torn append.
+bool Feed(std::string_view text, Reader &reader) {
     Lines lines(text);
     std::string_view raw_line;
     bool whole = true;
@@ -395,8 +403,10 @@ void Feed(std::string_view text, Reader &reader) {
     };
     while (lines.next(raw_line, whole)) {
         std::string_view line = Trim(raw_line);
-        if (torn(line))
-            break;
+        if (torn(line)) {
+            reader.finish();
+            return true;
+        }
         if (line.empty()) {
             reader.blank();
             continue;
@@ -422,8 +432,10 @@ void Feed(std::string_view text, Reader &reader) {
             if (!lines.next(raw_line, whole))
                 break;
             std::string_view next = Trim(raw_line);
-            if (torn(next))
-                return reader.finish();
+            if (torn(next)) {
+                reader.finish();
+                return true;
+            }
             physical += TrimRight(raw_line);
             logical += next;
             more = EndsContinued(next);
@@ -431,10 +443,13 @@ void Feed(std::string_view text, Reader &reader) {
         reader.value(logical, physical);
     }
     reader.finish();
+    return false;
 }
 } // namespace
 
-bool ApplyRegFile(std::string_view text, RegKey &top) {
+bool ApplyRegFile(std::string_view text, RegKey &top, bool *journal_tail) {
+    if (journal_tail)
+        *journal_tail = false;
     if (text.starts_with(kUtf8Mark))
         text.remove_prefix(kUtf8Mark.size());
     // The first line, even a torn one, decides whether this is a registry
@@ -447,8 +462,27 @@ bool ApplyRegFile(std::string_view text, RegKey &top) {
     if (first_end == npos)
         return true;
     Reader reader(top);
-    Feed(text.substr(first_end + 1), reader);
+    bool torn = Feed(text.substr(first_end + 1), reader);
+    if (journal_tail)
+        *journal_tail = torn || reader.ours_last();
     return true;
+}
+
+std::string WhyNotRegFile(std::string_view text) {
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
+        return "it is UTF-16 text, as regedit's \"Version 5\" files are; only REGEDIT4 files are "
+               "read";
+    if (text.starts_with(kUtf8Mark))
+        text.remove_prefix(kUtf8Mark.size());
+    std::string_view first = TrimRight(text.substr(0, text.find('\n')));
+    if (first.find('\r') != npos)
+        return "its lines end in a carriage return alone";
+    if (FoldName(Trim(first)) == FoldName(kHeader))
+        return "its first line is \"" + std::string(Trim(first)) + "\", not \"REGEDIT4\"";
+    for (std::size_t at = 0; (at = text.find(kHeader, at)) != npos; ++at)
+        if (at > 0 && text[at - 1] == '\n')
+            return "its \"REGEDIT4\" line is not its first line";
+    return "its first line is not \"REGEDIT4\"";
 }
 
 std::size_t ApplyRegRecords(std::string_view text, RegKey &top) {

@@ -31,8 +31,12 @@ namespace host {
 inline constexpr std::string_view kJournalMark = ";vlrk-journal";
 
 // Applies the file's text to the tree below `top` (whose children are the
-// roots). False, with the tree untouched, when the text is not a REGEDIT4 file.
-bool ApplyRegFile(std::string_view text, RegKey &top);
+// roots). False, with the tree untouched, when the text is not a REGEDIT4
+// file. `journal_tail` tells whether the text ends in a journal section,
+// whole or torn: the file's last bytes are the journal's own.
+bool ApplyRegFile(std::string_view text, RegKey &top, bool *journal_tail = nullptr);
+// Why a text that ApplyRegFile refuses is not a REGEDIT4 file, for a person.
+std::string WhyNotRegFile(std::string_view text);
 // Applies journal sections that follow what was read already (no header
 // line) and returns how many bytes of `text` were whole sections; the rest
 // is an append still torn, left unread.

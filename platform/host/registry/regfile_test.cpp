@@ -1,9 +1,14 @@
 // Loading what regedit exports and writing it back without losing anything.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/win16.h"
@@ -88,6 +93,12 @@ garbage that no regedit wrote
 "TileWallpaper"="0"
 
 )");
+
+// Gives `file` the modification time of a save made a minute ago.
+void SavedAWhileAgo(const std::filesystem::path &file) {
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() -
+                                               std::chrono::minutes(1));
+}
 
 class RegFileTest : public MachineTest {
   protected:
@@ -209,6 +220,7 @@ TEST_F(RegFileTest, HandEditsAreKept) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         WriteText(File(), c.text);
+        SavedAWhileAgo(File());
         Boot();
         EXPECT_EQ(Query(c.key), c.value);
         EXPECT_FALSE(host::machine().registry.exists("broken"));
@@ -329,22 +341,129 @@ TEST_F(RegFileTest, PlantedLinksAreNeverFollowed) {
     std::filesystem::create_symlink(victim, File());
     Boot();
     EXPECT_EQ(Query(".lnk"), "error 2");
-    EXPECT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Viewlark", REG_SZ, "Viewlark", 0), ERROR_CANTWRITE);
-    host::ShutdownMachine();
+    EXPECT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Viewlark", REG_SZ, "Viewlark", 0), ERROR_SUCCESS);
+    EXPECT_FALSE(host::ShutdownMachine()); // kept in memory, and said so
     EXPECT_EQ(ReadText(victim), elsewhere);
     EXPECT_TRUE(std::filesystem::is_symlink(File()));
 }
 
-// A database that cannot reach its file reports its changes as failed
-// rather than keeping them in memory only.
-TEST_F(RegFileTest, AnUnreadableFileRefusesChanges) {
-    std::filesystem::create_directory(File());
-    Boot();
-    HKEY key = 0;
-    EXPECT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "y", REG_SZ, "v", 0), ERROR_CANTWRITE);
-    EXPECT_EQ(RegCreateKey(HKEY_CLASSES_ROOT, "z", &key), ERROR_CANTWRITE);
-    EXPECT_FALSE(host::machine().registry.exists("y"));
-    EXPECT_TRUE(std::filesystem::is_directory(File()));
+// A database that cannot reach its file (a folder or a link where the file
+// should be, a full disk) keeps every change in memory, in order, tries
+// them again at the end, and says what it could not save and where; once
+// the file can be written the end saves them all.
+TEST_F(RegFileTest, ChangesThatCannotBeSavedAreKeptTriedAgainAndReported) {
+    WriteText(prefix_ / "elsewhere.reg", "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\.old]\r\n\r\n");
+    const std::function<void()> blockers[] = {
+        [&] { std::filesystem::create_directory(File()); },
+        [&] { std::filesystem::create_symlink(prefix_ / "elsewhere.reg", File()); },
+    };
+    for (const auto &block : blockers) {
+        for (bool mended : {false, true}) {
+            SCOPED_TRACE(mended ? "mended before the end" : "never mended");
+            std::filesystem::remove_all(File());
+            block();
+            Boot();
+            HKEY key = 0;
+            ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Viewlark\\installed\\A.DAT", REG_SZ, "", 1),
+                      ERROR_SUCCESS);
+            ASSERT_EQ(RegCreateKey(HKEY_CLASSES_ROOT, "Viewlark\\installed\\B.DAT", &key), 0);
+            ASSERT_EQ(RegSetValue(key, nullptr, REG_SZ, "b", 0), ERROR_SUCCESS);
+            ASSERT_EQ(RegCloseKey(key), 0);
+            ASSERT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, "Viewlark\\installed\\A.DAT"), 0);
+            EXPECT_EQ(Query("Viewlark\\installed\\B.DAT"), "b"); // the machine has them
+            EXPECT_EQ(host::machine().registry.unsaved_changes(), 4u);
+            if (mended)
+                std::filesystem::remove_all(File());
+            host::machine().transcript.lines.clear();
+            EXPECT_EQ(host::ShutdownMachine(), mended);
+            if (!mended) {
+                ASSERT_EQ(host::machine().transcript.lines.size(), 1u);
+                const std::string &line = host::machine().transcript.lines[0];
+                EXPECT_TRUE(line.starts_with("notice \"4 changes to 2 keys of the registration "
+                                             "database could not be saved in " +
+                                             File().string() + " ("))
+                    << line.substr(0, 300);
+                EXPECT_EQ(ReadText(prefix_ / "elsewhere.reg"),
+                          "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\.old]\r\n\r\n");
+                continue;
+            }
+            EXPECT_TRUE(host::machine().transcript.lines.empty());
+            Boot();
+            EXPECT_EQ(host::machine().registry.subkeys("Viewlark\\installed"),
+                      std::vector<std::string>{"B.DAT"});
+            EXPECT_EQ(Query("Viewlark\\installed\\B.DAT"), "b");
+        }
+    }
+}
+
+// An editor saving the database in place (truncated, then written in
+// pieces) while an installer starts: the installer neither rewrites the
+// half-written file nor adds to it while its last line is being written,
+// so the editor's save ends whole, and a change made meanwhile is saved
+// after it.
+TEST_F(RegFileTest, AnEditorsSaveInProgressIsNeverCompactedAway) {
+    std::string text = "REGEDIT4\r\n\r\n";
+    char name[64];
+    for (int k = 0; k < 1000; ++k) {
+        std::snprintf(name, sizeof name, "[HKEY_CLASSES_ROOT\\Bulk\\k%04d]\r\n@=\"v%d\"\r\n\r\n", k,
+                      k);
+        text += name;
+    }
+    for (bool change : {false, true}) {
+        SCOPED_TRACE(change ? "a change meanwhile" : "an installer just closed");
+        std::filesystem::remove(File());
+        int editor = ::open(File().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(editor, 0);
+        const std::size_t half = text.size() / 2 + 5; // inside a line
+        ASSERT_NE(text[half - 1], '\n');
+        ASSERT_EQ(::write(editor, text.data(), half), static_cast<ssize_t>(half));
+        Boot();
+        EXPECT_EQ(Query("Bulk\\k0003"), "v3"); // what is there is read
+        if (change) {
+            ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Viewlark", REG_SZ, "Viewlark", 0), 0);
+        }
+        const std::string rest = text.substr(half);
+        ASSERT_EQ(::write(editor, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+        ::close(editor);
+        EXPECT_TRUE(host::ShutdownMachine());
+        Boot();
+        EXPECT_EQ(host::machine().registry.subkeys("Bulk").size(), 1000u);
+        EXPECT_EQ(Query("Bulk\\k0999"), "v999");
+        EXPECT_EQ(Query("Viewlark"), change ? "Viewlark" : "error 2");
+        EXPECT_FALSE(std::filesystem::exists(prefix_ / "registry.reg.bad"));
+    }
+}
+
+// A file that is no REGEDIT4 file is set aside, and the person is told so,
+// with the reason, on standard error and in the transcript.
+TEST_F(RegFileTest, AFileSetAsideSaysSoAndWhy) {
+    const std::string utf16 =
+        std::string("\xFF\xFE", 2) + std::string("W\0i\0n\0d\0o\0w\0s\0 \0R\0e\0g\0\r\0\n\0", 24);
+    const struct {
+        std::string text, why;
+    } cases[] = {
+        {"regedit4\r\n\r\n[HKEY_CLASSES_ROOT\\.a]\r\n@=\"x\"\r\n", "is \\\"regedit4\\\", not"},
+        {"; saved by hand\r\nREGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\.a]\r\n", "is not its first line"},
+        {utf16, "UTF-16"},
+        {"REGEDIT4\r\r[HKEY_CLASSES_ROOT\\.a]\r@=\"x\"\r", "carriage return alone"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        WriteText(File(), c.text);
+        testing::internal::CaptureStderr();
+        Boot();
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string aside =
+            ++n == 1 ? "registry.reg.bad" : "registry.reg.bad." + std::to_string(n);
+        EXPECT_EQ(ReadText(prefix_ / aside), c.text);
+        const auto &lines = host::machine().transcript.lines;
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].starts_with("notice \"registry.reg is not a REGEDIT4 file ("));
+        EXPECT_NE(lines[0].find(c.why), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("set aside as " + aside), std::string::npos) << lines[0];
+        EXPECT_NE(err.find("win16: registry.reg is not a REGEDIT4 file"), std::string::npos) << err;
+    }
 }
 
 } // namespace

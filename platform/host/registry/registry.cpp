@@ -2,6 +2,7 @@
 #include "platform/host/registry/registry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <system_error>
 
@@ -157,16 +158,66 @@ bool Registry::open_refused(const Resolved &path) const {
     return path.named && !refuse_open_.empty() && refuse_open_.contains(folded_path(path.base));
 }
 
-// The change described by `record` reaches the file before it is made in
-// memory, so the tree never holds what the file does not.
-bool Registry::persist(std::string_view record) {
-    if (frozen_)
-        return false;
+// The change is in the tree already; its record follows whatever could not
+// be saved before it. What cannot be written now is kept, in order, and
+// tried again with the next change and at the end.
+void Registry::save(std::string record) {
     if (!journal_.attached())
-        return true; // a machine without a prefix keeps its database in memory
-    if (!journal_.is_open() && !journal_.replace(image()))
-        return false;
-    return journal_.append(record);
+        return; // a machine without a prefix keeps its database in memory
+    unsaved_ += record;
+    ++unsaved_count_;
+    write_unsaved();
+}
+
+void Registry::write_unsaved() {
+    if (unsaved_.empty() || frozen_)
+        return;
+    // A last line without its line end, written a moment ago, may be an
+    // editor's save still going on: nothing is added to it until it is old.
+    if (journal_.is_open() && journal_.foreign_tail() && journal_.written_lately()) {
+        why_ = "its last line, written a moment ago, has no line end yet: an editor's save?";
+        return;
+    }
+    // The tree holds every unsaved change: a rewrite saves them all.
+    bool saved = journal_.is_open() ? journal_.append(unsaved_) : journal_.replace(image());
+    if (saved) {
+        unsaved_.clear();
+        unsaved_count_ = 0;
+    } else
+        why_ = std::strerror(journal_.last_error());
+}
+
+// The unsaved changes again, after the tree was read anew from the file.
+void Registry::reapply_unsaved() {
+    if (!unsaved_.empty())
+        ApplyRegRecords(unsaved_, *top_);
+}
+
+std::string Registry::unsaved_report() const {
+    if (unsaved_.empty())
+        return {};
+    // Each record's line after its mark is its section header, "[KEY]" or "[-KEY]".
+    std::set<std::string> keys;
+    std::string_view rest(unsaved_);
+    bool after_mark = false;
+    while (!rest.empty()) {
+        std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (after_mark && line.size() >= 2) {
+            std::string_view path = line.substr(1, line.size() - 2);
+            if (path.starts_with('-'))
+                path.remove_prefix(1);
+            keys.insert(FoldedKeyPath(path));
+        }
+        after_mark = line == kJournalMark;
+    }
+    return std::to_string(unsaved_count_) + (unsaved_count_ == 1 ? " change" : " changes") +
+           " to " + std::to_string(keys.size()) + (keys.size() == 1 ? " key" : " keys") +
+           " of the registration database could not be saved in " + journal_.path().string() +
+           " (" + why_ + ")";
 }
 
 std::function<bool(TextSink &)> Registry::image() const {
@@ -205,21 +256,38 @@ std::int32_t Registry::key_handle(std::uint32_t key, const char *sub_key, bool c
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = 0;
+    if (open_unlocked(key, sub_key, create, result))
+        return ERROR_SUCCESS;
     Sync sync(*this);
     Resolved path;
     if (std::int32_t error = resolve(key, sub_key, create, path))
         return error;
     if (create ? create_refused(path) : open_refused(path))
         return ERROR_ACCESS_DENIED;
-    if (!create) {
+    if (path.missing.empty()) {
         *result = new_handle(path.base);
         return ERROR_SUCCESS;
     }
-    if (!path.missing.empty() &&
-        !persist(FormatSection(TargetPath(*path.base, path.missing), nullptr)))
-        return ERROR_CANTWRITE;
+    std::string record = FormatSection(TargetPath(*path.base, path.missing), nullptr);
     *result = new_handle(Make(path.base, path.missing));
+    save(std::move(record));
     return ERROR_SUCCESS;
+}
+
+// An existing key, when the file is as the journal last saw it, needs no
+// lock: the tree is what the file holds, and a change that another
+// installer makes after this look is one made after this call.
+bool Registry::open_unlocked(std::uint32_t key, const char *sub_key, bool create,
+                             std::uint32_t *result) {
+    if (journal_.attached() && (frozen_ || !unsaved_.empty() || !journal_.is_open() ||
+                                journal_.check() != Journal::Change::none))
+        return false;
+    Resolved path;
+    if (resolve(key, sub_key, false, path) != ERROR_SUCCESS || !path.missing.empty() ||
+        (create ? create_refused(path) : open_refused(path)))
+        return false;
+    *result = new_handle(path.base);
+    return true;
 }
 
 std::int32_t Registry::set_value(std::uint32_t key, const char *sub_key, std::uint32_t type,
@@ -243,11 +311,11 @@ std::int32_t Registry::set_value(std::uint32_t key, const char *sub_key, std::ui
                                   [](const RawEntry &e) { return e.name == "@"; });
     if (unchanged)
         return ERROR_SUCCESS;
-    if (!persist(FormatSection(TargetPath(base, path.missing), &text)))
-        return ERROR_CANTWRITE;
+    std::string record = FormatSection(TargetPath(base, path.missing), &text);
     RegKey *target = Make(path.base, path.missing);
     target->value = std::move(text);
     target->erase_raw("@");
+    save(std::move(record));
     return ERROR_SUCCESS;
 }
 
@@ -297,8 +365,7 @@ std::int32_t Registry::delete_key(std::uint32_t key, const char *sub_key) {
         return ERROR_ACCESS_DENIED;
     if (create_refused(path))
         return ERROR_ACCESS_DENIED;
-    if (!persist(FormatSection("-" + KeyPath(*target), nullptr)))
-        return ERROR_CANTWRITE;
+    std::string record = FormatSection("-" + KeyPath(*target), nullptr);
     std::erase_if(handles_, [target](const auto &entry) {
         for (const RegKey *k = entry.second; k; k = k->parent)
             if (k == target)
@@ -306,6 +373,7 @@ std::int32_t Registry::delete_key(std::uint32_t key, const char *sub_key) {
         return false;
     });
     target->parent->remove(target);
+    save(std::move(record));
     return ERROR_SUCCESS;
 }
 
@@ -313,6 +381,8 @@ void Registry::load(const std::filesystem::path &file) {
     handles_.clear();
     adopt(NewTop());
     frozen_ = false;
+    unsaved_.clear();
+    notices_.clear();
     journal_.attach(file);
     if (file.empty())
         return;
@@ -320,40 +390,60 @@ void Registry::load(const std::filesystem::path &file) {
     reload();
 }
 
-// The tree becomes what the file holds; the lock is held. Open handles
-// keep naming the same keys.
+// The tree becomes what the file holds, with the changes not yet saved on
+// top; the lock is held. Open handles keep naming the same keys.
 void Registry::reload() {
     frozen_ = false;
     switch (journal_.open_existing()) {
     case Journal::Open::absent: // made on disk with the first change
         adopt(NewTop());
+        reapply_unsaved();
         return;
-    case Journal::Open::failed: // unreadable, or a link: no changes at all
+    case Journal::Open::failed: // unreadable, or a link: nothing written to it
         frozen_ = true;
+        why_ = journal_.last_error() == ELOOP ? "it is a symbolic link, which is never followed"
+                                              : std::strerror(journal_.last_error());
         return;
     case Journal::Open::opened:
         break;
     }
     std::string text;
     if (!journal_.read_from(0, text)) {
+        why_ = std::strerror(errno);
         journal_.close();
         frozen_ = true;
         return;
     }
     auto top = NewTop();
-    if (!ApplyRegFile(text, *top)) {
+    bool journal_tail = false;
+    if (!ApplyRegFile(text, *top, &journal_tail)) {
         journal_.close();
-        frozen_ = !SetAside(journal_.path());
+        const std::string name = journal_.path().filename().string();
+        auto aside = SetAside(journal_.path());
+        frozen_ = !aside;
+        if (aside)
+            notices_.push_back(name + " is not a REGEDIT4 file (" + WhyNotRegFile(text) +
+                               "): set aside as " + aside->filename().string() +
+                               "; the registration database starts empty");
+        else
+            why_ = name + " is not a REGEDIT4 file and could not be set aside";
         adopt(NewTop());
+        reapply_unsaved();
         return;
     }
     adopt(std::move(top));
-    // Compact what earlier runs appended (and drop a torn tail) now, so
-    // that appends never follow a torn record.
-    if (SameImage(*top_, text)) {
+    reapply_unsaved();
+    const bool foreign_tail = !text.empty() && text.back() != '\n' && !journal_tail;
+    if (foreign_tail || SameImage(*top_, text)) {
+        // A last line without its line end that is not the journal's own
+        // stays as it is: it may be an editor's save still being written,
+        // whose next bytes a rewrite here would lose.
         journal_.read_up_to(text.size());
+        journal_.set_foreign_tail(foreign_tail);
         journal_.set_dirty(false);
     } else if (!journal_.replace(image())) {
+        // Compact what earlier runs appended (and drop a torn tail of
+        // theirs) now, so that appends never follow a torn record.
         journal_.set_dirty(true);
     }
 }
@@ -370,10 +460,15 @@ void Registry::catch_up() {
     case Journal::Change::grown:
         break;
     }
+    // A last line that had no line end may have been finished since: the
+    // file is read again whole, never from the middle of that line.
+    if (journal_.foreign_tail())
+        return reload();
     std::string tail;
     if (!journal_.read_from(journal_.read_size(), tail))
         return reload();
     std::size_t whole = ApplyRegRecords(tail, *top_);
+    reapply_unsaved();
     journal_.read_up_to(journal_.read_size() + whole);
     journal_.set_dirty(true);
     // Under the lock nobody is appending: a torn record is a dead writer's.
@@ -397,11 +492,16 @@ void Registry::adopt(std::unique_ptr<RegKey> top) {
 }
 
 void Registry::compact() {
-    if (frozen_ || !journal_.attached())
+    if (!journal_.attached())
         return;
     FolderLock lock(journal_.folder());
-    catch_up();
-    if (!frozen_ && journal_.dirty())
+    if (frozen_)
+        reload(); // the file may be readable now; the tree stays if it is not
+    else
+        catch_up();
+    write_unsaved();
+    if (!frozen_ && unsaved_.empty() && journal_.dirty() &&
+        !(journal_.foreign_tail() && journal_.written_lately()))
         journal_.replace(image());
 }
 

@@ -9,17 +9,26 @@
 // one self-contained section to the file before the call returns, so a
 // killed process leaves a file that loads with every change it made (a torn
 // last section is dropped on load). load() and compact() rewrite the file
-// from the tree through a synced temporary file and a rename.
+// from the tree through a synced temporary file and a rename, and only a
+// file whose every byte they can account for: a last line without its line
+// end that is not a torn append of the journal's (a file saved that way, or
+// an editor's save still being written) keeps the file as it is at load,
+// and while it was written a moment ago nothing is added to it either.
 //
 // The file, not the tree, is the database: several installers may run on
-// one prefix at once. Every call takes the lock of the file's folder and
+// one prefix at once. Every call takes the lock of the file's folder (flock
+// on the folder itself, which `flock PREFIX COMMAND` takes as well, so that
+// an editor run under it never meets the machine halfway) and
 // first applies what the others appended (or reads the file again when
 // another one rewrote it), so each change follows every change made before
 // it and a compaction rewrites everything every process wrote.
 //
 // A registry.reg that is a symbolic link is never followed: nothing is read
-// through it or written to it, and every change fails with ERROR_CANTWRITE,
-// as for a file that cannot be read.
+// through it or written to it, as for a file that cannot be read. A change
+// that cannot reach the file (that one, a full disk) is still made in
+// memory, as Windows keeps its database, and kept in order to be written
+// with the next change or at the next compaction; unsaved_report() tells
+// what never made it.
 //
 // What the file holds beyond the Windows 3.1 model (other roots, named
 // values, values of other types, comments, lines and sections we cannot
@@ -74,13 +83,24 @@ class Registry {
     // Replaces the tree by the file's contents (an absent file is an empty
     // database, made on disk with the first change) and compacts it. A file
     // that is not a REGEDIT4 file is kept aside as `file` + ".bad" (".bad.2"
-    // and on when that is taken: none is ever overwritten); one that cannot
-    // be read or set aside makes every change fail with ERROR_CANTWRITE. An empty path gives a
-    // database in memory only. Open handles are dropped.
+    // and on when that is taken: none is ever overwritten), with a notice
+    // saying why; one that cannot be read or set aside is never written, and
+    // every change stays unsaved. An empty path gives a database in memory
+    // only. Open handles are dropped.
     void load(const std::filesystem::path &file);
-    // Rewrites the file as the compacted tree when the journal has grown
-    // since; safe to call any number of times.
+    // Tries again to save what could not be saved, then rewrites the file as
+    // the compacted tree when the journal has grown since; safe to call any
+    // number of times.
     void compact();
+    // Changes made in memory that have not reached the file (a full disk, a
+    // file that cannot be read or written): each is kept, in order, and
+    // tried again with every later change and at every compaction.
+    std::size_t unsaved_changes() const { return unsaved_count_; }
+    // What is still not saved, as a sentence for the person (how many
+    // changes to how many keys, the file, why); empty when all is saved.
+    std::string unsaved_report() const;
+    // What the last load has to tell the person (a file set aside), once.
+    std::vector<std::string> take_notices() { return std::move(notices_); }
     const std::filesystem::path &file() const { return journal_.path(); }
     // Every byte the database has written to disk, compactions included.
     std::uint64_t bytes_written() const { return journal_.bytes_written(); }
@@ -119,7 +139,10 @@ class Registry {
     std::string folded_path(const RegKey *key) const; // below the classes root
     bool create_refused(const Resolved &path) const;
     bool open_refused(const Resolved &path) const;
-    bool persist(std::string_view record);
+    bool open_unlocked(std::uint32_t key, const char *sub_key, bool create, std::uint32_t *result);
+    void save(std::string record);
+    void write_unsaved();
+    void reapply_unsaved();
 
     std::unique_ptr<RegKey> top_; // its children are the roots
     RegKey *classes_ = nullptr;   // HKEY_CLASSES_ROOT
@@ -128,7 +151,11 @@ class Registry {
     Journal journal_;
     std::set<std::string> refuse_create_, refuse_open_; // folded paths
     int failing_sets_ = 0;
-    bool frozen_ = false; // a file we could neither read nor set aside: no changes
+    bool frozen_ = false; // a file we could neither read nor set aside: nothing written
+    std::string unsaved_; // journal records not yet in the file, in order
+    std::size_t unsaved_count_ = 0;
+    std::string why_; // why the last save failed
+    std::vector<std::string> notices_;
 };
 
 } // namespace host
