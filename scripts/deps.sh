@@ -8,7 +8,9 @@
 # and terminal tests), windows (the mingw-w64 cross-build), fuzz (clang and
 # its libFuzzer); none names them all, as ./check needs. Wine and what its
 # scenarios need come from scripts/wine-deps.sh. --dry-run lists the
-# packages that would be installed and installs nothing.
+# packages that would be installed and installs nothing; without a group it
+# lists Wine's too (scripts/wine-deps.sh --dry-run), every package that
+# ./check installs.
 set -euo pipefail
 declare -A groups=(
   [build]="cmake g++ make zlib1g-dev libncurses-dev"
@@ -23,7 +25,8 @@ if [ "${1:-}" = --dry-run ]; then
   dry_run=1
   shift
 fi
-[ $# -eq 0 ] && set -- "${order[@]}"
+all=0
+[ $# -eq 0 ] && all=1 && set -- "${order[@]}"
 packages=()
 for group in "$@"; do
   [ -n "${groups[$group]:-}" ] || { echo "deps: no group $group (${order[*]})" >&2; exit 2; }
@@ -38,6 +41,7 @@ done
 if [ "$dry_run" -eq 1 ]; then
   echo "deps ($*): ${packages[*]}"
   echo "deps: would install here: ${missing[*]:-nothing}"
+  [ "$all" -eq 0 ] || exec bash "$(dirname "$0")/wine-deps.sh" --dry-run
   exit 0
 fi
 [ ${#missing[@]} -eq 0 ] && exit 0
