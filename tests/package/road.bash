@@ -27,7 +27,7 @@ expect_depends() {
   for file in "$root/usr/bin/vlrkpack" "$root/usr/lib/vlrkpack/vlrksetup-bare"; do
     for lib in $(objdump -p "$file" | awk '$1 == "NEEDED" { print $2 }'); do
       case $lib in libasan.so.* | libubsan.so.*) continue ;; esac
-      path=$(ldconfig -p | awk -v lib="$lib" '$1 == lib && /x86-64/ { print $NF; exit }')
+      path=$(ldconfig -p | awk -v lib="$lib" '$1 == lib && /x86-64/ && !found { print $NF; found = 1 }')
       [ -n "$path" ] || fail "$file needs $lib, which this machine lacks"
       owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | head -n 1 | cut -d: -f1 || true)
       [ -n "$owner" ] || owner=$(dpkg -S "$path" 2>/dev/null | head -n 1 | cut -d: -f1 || true)
