@@ -49,39 +49,47 @@ static std::int16_t RunDialog(std::int16_t dialog, DLGPROC dialogProc) {
     return ShowLocalizedDialog(InstallState.InstanceHandle, dialog, 0, dialogProc);
 }
 
-/* The destination loop: 0 when the destination is ready for the copy, -1
-   when the run ends. */
+/* The destination loop: 0 when the destination is ready for the copy,
+   otherwise the run's exit status. */
 static std::int16_t PrepareUntilReady(void) {
     for (;;) {
         if (PrepareDestination() == 0)
             return 0;
         ReportFailure("noCreatePath");
         /* In silent mode the path dialog would hand back the same path at
-           once, and the message would come back for ever. */
+           once, and the message would come back for ever: nobody is there to
+           correct it, so the run has failed. */
         if (LookupOption("sSilent") != 0)
-            return -1;
+            return STATUS_FAILED;
         if (RunDialog(IDD_PATH, PathDialogProc) != 0)
-            return -1;
+            return STATUS_LEFT;
     }
 }
 
 /* The dialogs up to the copy and the copy itself, with the payload open: 0
-   when every file is written and the association choice is in *associate. */
+   when every file is written and the association choice is in *associate,
+   otherwise the run's exit status. */
 static std::int16_t RunWizardAndCopy(std::int16_t *associate) {
+    std::int16_t status;
+
     if (RunDialog(IDD_PATH, PathDialogProc) != 0)
-        return -1;
+        return STATUS_LEFT;
     if (RunDialog(IDD_AGREEMENT, AgreementDialogProc) != 0)
-        return -1;
+        return STATUS_LEFT;
     *associate = RunDialog(IDD_ASSOCIATION, AssociationDialogProc);
     if (*associate < 0)
-        return -1;
-    if (PrepareUntilReady() != 0)
-        return -1;
-    return RunDialog(IDD_COPY, CopyDialogProc) == 0 ? 0 : -1;
+        return STATUS_LEFT;
+    status = PrepareUntilReady();
+    if (status != 0)
+        return status;
+    /* The copy dialog ends with -1 both when the copy failed and has said so
+       and when it was closed before its timer ticked: either way files may
+       be on the disk and the installation is not complete. */
+    return RunDialog(IDD_COPY, CopyDialogProc) == 0 ? 0 : STATUS_FAILED;
 }
 
 std::int16_t RunInstallSequence(void) {
-    std::int16_t associate = 0, finish;
+    std::int16_t associate = 0, finish, status;
 
     AllocateOptionTables();
     FsStartup();
@@ -92,11 +100,13 @@ std::int16_t RunInstallSequence(void) {
     if (LanguageHasMessages(1) &&
         DialogBox(InstallState.InstanceHandle, MAKEINTRESOURCE(IDD_LANGUAGE), 0,
                   LanguageDialogProc) != 0)
-        return 0;
+        return STATUS_LEFT;
 
-    if (OpenPayload() != 0 || RunWizardAndCopy(&associate) != 0) {
+    /* OpenPayload has shown its message when it fails. */
+    status = OpenPayload() != 0 ? STATUS_FAILED : RunWizardAndCopy(&associate);
+    if (status != 0) {
         ClosePayload();
-        return 0;
+        return status;
     }
     ClosePayload();
     CreateProgramGroup();
@@ -111,5 +121,5 @@ std::int16_t RunInstallSequence(void) {
     FreeOptionTables();
     if (finish == 0)
         WinExec(InstallState.MainProgramPath, SW_SHOWNORMAL);
-    return 0;
+    return STATUS_INSTALLED;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "resources/resource.h"
 #include "tests/unit/files.h"
@@ -78,11 +79,13 @@ class SequenceTest : public WizardTest {
         UseResources(extra, vlrkpack::CompressPayload(vlrkpack::ArchiveBytes(product_)));
     }
     void Options(const std::string &text) { std::ofstream(C("SETUP/vlrkopt.ini")) << text; }
-    void Install(const std::string &script) {
+    // The run's exit status.
+    std::int16_t Install(const std::string &script) {
         Script(script);
-        EXPECT_EQ(RunInstallSequence(), 0);
+        std::int16_t status = RunInstallSequence();
         EXPECT_EQ(machine().user.script_left(), 0u) << "answers left over";
         EXPECT_FALSE(PayloadHeld());
+        return status;
     }
 
     // What the installation left behind.
@@ -185,6 +188,72 @@ TEST_F(SequenceTest, TheUsersExitsEndQuietlyBeforeAnythingIsWritten) {
         EXPECT_FALSE(fs::exists(C("VLRK")));
         EXPECT_TRUE(Messages().empty());
         EXPECT_EQ(Shown(220), 0);
+    }
+}
+
+// The exit status tells a script what happened: 0 installed (started or
+// not), 1 the user left before anything was written, 2 failed after its
+// message, with what was written left on the disk.
+TEST_F(SequenceTest, EachWayOutHasItsExitStatus) {
+    struct Case {
+        const char *name;
+        std::function<void()> arrange; // after a fresh machine
+        std::string script;
+        std::int16_t status;
+    };
+    const std::string badPath = "expect dialog 200\ntype 101 C:\\..\\VLRK\nclick 1\n";
+    const Case cases[] = {
+        {"run", [] {}, std::string(kPath) + kAgree + kAssociate + kRun, STATUS_INSTALLED},
+        {"exit on completion", [] {}, std::string(kPath) + kAgree + kSkip + kExit,
+         STATUS_INSTALLED},
+        {"exit on the path dialog", [] {}, "expect dialog 200\nclick 2\n", STATUS_LEFT},
+        {"Escape on the path dialog", [] {}, "expect dialog 200\nkey Escape\n", STATUS_LEFT},
+        {"agreement refused", [] {}, std::string(kPath) + "expect dialog 210\nclick 2\n",
+         STATUS_LEFT},
+        {"agreement closed", [] {}, std::string(kPath) + "expect dialog 210\nclose\n", STATUS_LEFT},
+        {"exit on the checklist", [] {},
+         std::string(kPath) + kAgree + "expect dialog 240\nclick 2\n", STATUS_LEFT},
+        {"exit on the language dialog",
+         [this] {
+             SubstituteMessageTable(1, kGermanTable);
+             Pack({{300, LanguageTemplate()}});
+         },
+         "expect dialog 300\nclick 2\n", STATUS_LEFT},
+        {"exit after the path was refused", [] {},
+         badPath + kAgree + kSkip + "ok\nexpect dialog 200\nclick 2\n", STATUS_LEFT},
+        {"a dialog missing",
+         [this] {
+             DropDialog(210);
+             Pack();
+         },
+         kPath, STATUS_LEFT},
+        {"no payload", [this] { UseResources(); }, "ok\n", STATUS_FAILED},
+        {"corrupted data",
+         [this] {
+             product_.push_back({"..", StringBytes("no file may be called this")});
+             Pack();
+         },
+         std::string(kPath) + kAgree + kSkip + "ok\n", STATUS_FAILED},
+        {"a full destination", [] { machine().dos.faults.space_left['C'] = 12; },
+         std::string(kPath) + kAgree + kSkip + "ok\n", STATUS_FAILED},
+        {"a silent destination that cannot be made",
+         [this] { Options("sSilent=1\nsDefPath16=C:\\..\\VLRK\n"); }, std::string(kAgree) + "ok\n",
+         STATUS_FAILED},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        c.arrange();
+        EXPECT_EQ(Install(c.script), c.status);
+        if (c.status == STATUS_FAILED) {
+            EXPECT_EQ(Messages().size(), 1u) << "a failure says why";
+        }
+        if (c.status == STATUS_LEFT) {
+            EXPECT_FALSE(AnythingCopied());
+        }
+        SubstituteMessageTable(1, 0);
+        machine().dos.faults.space_left.erase('C');
+        product_.resize(3);
     }
 }
 

@@ -49,7 +49,11 @@ void ReadCommandLine(LPCSTR commandLine);
 std::int16_t CompareNoCase(LPCSTR text, LPCSTR pattern, std::int16_t count);
 std::int16_t GetWindowsClass(void); /* 0 Windows 3.x, 1 Windows 95 family, 2 NT */
 void DetectLongFileNames(void);
+/* The installation; its result is the process's exit status, one of these. */
 std::int16_t RunInstallSequence(void);
+#define STATUS_INSTALLED 0 /* every step ran; the product may or may not have been started */
+#define STATUS_LEFT 1      /* the user ended the wizard (or a dialog could not be shown) */
+#define STATUS_FAILED 2    /* a failure, after its message: what was written stays */
 
 /* ---- settings: messages ---- */
 LPCSTR LookupMessage(LPCSTR key);

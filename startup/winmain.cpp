@@ -11,8 +11,9 @@ std::int16_t WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPST
     (void)previousInstance;
     InitInstance(instance);
     ReadCommandLine(commandLine);
-    RunInstallSequence();
-    return 0;
+    /* The process's exit status says how the installation ended: a silent
+       or scripted run has no other way to tell a failure from success. */
+    return RunInstallSequence();
 }
 
 void InitInstance(HINSTANCE instance) {
@@ -63,7 +64,9 @@ std::int16_t CompareNoCase(LPCSTR text, LPCSTR pattern, std::int16_t count) {
     return 0;
 }
 
-static BOOL EndsWord(char c) { return c == ' ' || c == '\0'; }
+static BOOL EndsWord(char c) {
+    return c == ' ' || c == '\0';
+}
 
 void ReadCommandLine(LPCSTR commandLine) {
     LPCSTR at;

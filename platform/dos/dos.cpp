@@ -155,6 +155,8 @@ void ExtendedOpen(DosMachine &m, Call c, bool long_names) {
     slot.file = std::move(opened.file);
     slot.access = static_cast<std::uint8_t>(access);
     slot.drive = DriveOf(path);
+    if (access != 0 && m.first_written_file.empty())
+        m.first_written_file = path;
     c.r.ax = static_cast<std::uint16_t>(handle);
     c.r.cx = opened.action_taken;
     c.succeed();

@@ -85,6 +85,9 @@ struct DosMachine {
     // Runs before each function is carried out, with its key (a test that
     // kills the process at a chosen instant).
     std::function<void(std::uint16_t)> on_issue;
+    // The path of the first file opened for writing, as it was given: where
+    // an installation put its first file, for the word it ends with.
+    std::string first_written_file;
 
     bool issued(std::uint16_t function) const;
     std::size_t count(std::uint16_t function) const;

@@ -1,7 +1,11 @@
 // main.cpp -- the host build's entry: build the machine, hand over to WinMain.
+#include <cstdio>
 #include <string>
+#include <unistd.h>
 
+#include "platform/host/end_line.h"
 #include "platform/host/machine.h"
+#include "platform/host/paths.h"
 #include "platform/installer_mark.h"
 #include "platform/win16.h"
 
@@ -10,6 +14,13 @@
 
 int main(int argc, char **argv) {
     host::ResetMachine(host::MachineConfig{});
+    // Without its dialogs the installer could ask nothing and would end as
+    // if the user had left at once: say why instead, and fail.
+    if (!host::CarriesDialogs(host::machine().resources)) {
+        std::fprintf(stderr, "%s\n", host::kNoDialogsLine);
+        host::ShutdownMachine();
+        return host::kNoDialogsStatus;
+    }
     // Windows hands the command line over with its leading blank, as the
     // switches expect: " -noautorun -language=G".
     std::string commandLine;
@@ -18,8 +29,18 @@ int main(int argc, char **argv) {
         commandLine += argv[i];
     }
     int result = WinMain(1, 0, commandLine.data(), 1);
+    std::string folder = host::DosFolder(host::machine().dos.first_written_file), linux_folder;
+    if (host::ResolvedPath resolved;
+        !folder.empty() && host::ResolveDosPath(folder, host::MachineLookup{}, resolved) == 0)
+        linux_folder = resolved.linux_path().string();
     // What the machine could not save is an installation that failed,
     // whatever the installer made of the calls that reported success.
     constexpr int kInstallationFailed = 2;
-    return host::ShutdownMachine() ? result : kInstallationFailed;
+    if (!host::ShutdownMachine())
+        result = kInstallationFailed;
+    // A person at a terminal hears where the product went; a script reads
+    // the exit status and stays undisturbed.
+    if (isatty(STDERR_FILENO))
+        std::fprintf(stderr, "%s\n", host::EndLine(result, folder, linux_folder).c_str());
+    return result;
 }

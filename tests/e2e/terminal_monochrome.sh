@@ -28,7 +28,7 @@ keys Enter
 wait_for "Viewlark License Agreement"
 keys F4
 wait_status
-[ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
+[ "$STATUS" -eq 1 ] || fail "exit status $STATUS, not 1 (left)"
 expect_line 'end 210 -1'
 ! grep -q '^dialog 240 ' "$WORK/transcript" || fail "the installation went on after Close"
 
@@ -37,7 +37,7 @@ start_installer "$VLRKSETUP"
 wait_for "Welcome to the Viewlark (VLRK) installation!"
 keys M-F4
 wait_status
-[ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
+[ "$STATUS" -eq 1 ] || fail "exit status $STATUS, not 1 (left)"
 expect_line 'end 200 -1'
 [ ! -e "$WIN16_PREFIX/drive_c/VLRK" ] || fail "something was installed"
 echo ok

@@ -49,7 +49,7 @@ sleep 0.3
   fail "a key the notice does not name reached the agreement"
 keys F4
 wait_status
-[ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
+[ "$STATUS" -eq 1 ] || fail "exit status $STATUS, not 1 (left)"
 expect_line 'end 210 -1'
 ! grep -q '^dialog 240 ' "$WORK/transcript" || fail "the installation went on after Close"
 
@@ -65,7 +65,7 @@ wait_for "Please make the terminal larger"
 last_row "$WORK/screen" | grep -qx ' Esc cancel  F4 close *' || fail "no help line on the notice"
 keys Escape
 wait_status
-[ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
+[ "$STATUS" -eq 1 ] || fail "exit status $STATUS, not 1 (left)"
 expect_line 'end 210 -1'
 ! grep -q '^dialog 240 ' "$WORK/transcript" || fail "the installation went on after Esc"
 echo ok

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Every exit of the wizard ends the installation quietly with nothing written.
+# Every exit of the wizard ends the installation quietly with nothing written,
+# and with exit status 1.
 source "$(dirname "$0")/lib/common.bash"
 
 while IFS='|' read -r name script; do
   rm -rf "$WIN16_PREFIX"; mkdir -p "$WIN16_PREFIX/drive_c"
   run_installer "$VLRKSETUP" "$(printf "$script")"
-  expect_status 0
+  expect_status 1
   expect_no_message
   [ -z "$(ls -A "$WIN16_PREFIX/drive_c")" ] || fail "$name: something was written"
   ! grep -q '^dde ' "$WORK/transcript" || fail "$name: Program Manager was asked"

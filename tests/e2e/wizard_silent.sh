@@ -46,12 +46,12 @@ expect_line 'winexec "C:\\VLRK\\VLRK.EXE" 1'
 
 # A negative sAssoc ends the installation after the agreement.
 run_silent 'sSilent=1\nsAssoc=-1\n' 'click 1\n'
-expect_status 0
+expect_status 1
 [ ! -e "$WIN16_PREFIX/drive_c/VLRK" ] || fail "installed with sAssoc=-1"
 
 # A silent path that cannot be prepared is reported once, then the run ends.
 run_silent 'sSilent=1\nsDefPath16=C:\\..\\VLRK\n' 'click 1\nexpect message Unable to create\nok\n'
-expect_status 0
+expect_status 2
 [ "$(grep -c '^message ' "$WORK/transcript")" = 1 ] || fail "noCreatePath more than once"
 [ "$(ls -A "$WIN16_PREFIX/drive_c")" = SETUP ] || fail "something was written"
 echo ok

@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 // What a run ended with.
 struct Outcome {
     bool complete = false;             // the product was started
+    std::int16_t status = -1;          // the sequence's result, the exit status
     std::vector<std::string> messages; // the reports shown, as their English texts
 };
 
@@ -97,11 +98,12 @@ class FaultMatrixTest : public WizardTest, public ::testing::WithParamInterface<
         };
         std::map<std::string, std::string> before = Outside();
         arm();
-        EXPECT_EQ(RunInstallSequence(), 0);
+        std::int16_t status = RunInstallSequence();
         m.calls.at = 0;
         m.dos.faults.nth.reset();
 
         Outcome out;
+        out.status = status;
         for (const std::string &line : Transcript()) {
             if (line.starts_with("winexec "))
                 out.complete = true;
@@ -196,6 +198,12 @@ TEST_P(FaultMatrixTest, EachCallFailedInTurn) {
     auto check = [&](const std::string &what, const Outcome &out) {
         SCOPED_TRACE(what);
         ++runs;
+        // A failure that ended the run says so in its exit status too.
+        if (out.complete) {
+            EXPECT_EQ(out.status, STATUS_INSTALLED);
+        } else if (!out.messages.empty() && !Allowed(out.messages.back(), {"noCreatePath"})) {
+            EXPECT_EQ(out.status, STATUS_FAILED);
+        }
         if (out.complete) {
             // A destination refused once is asked for again; nothing else is said.
             for (const std::string &line : out.messages)

@@ -10,7 +10,7 @@ agreement='dialog 210 "Viewlark License Agreement"'
 checklist='dialog 240 "Viewlark Installation"'
 while IFS='|' read -r script seen; do
   run_setup "$script"
-  expect_status 0
+  expect_status 1 # the user left before anything was written
   # shellcheck disable=SC2086 # the names of the lines, one a word
   eval "expect_transcript $seen"
   expect_same_as_host

@@ -50,7 +50,7 @@ expect_product_in "$DRIVE_C/VLRK"
 fresh_prefix
 options 'sSilent=1\r\nsAssoc=-1\r\n'
 run_setup silent_negative.script
-expect_status 0
+expect_status 1
 expect_transcript 'dialog 210 "Viewlark License Agreement"'
 expect_same_as_host
 [ ! -e "$DRIVE_C/VLRK" ] || fail "installed with sAssoc=-1"
@@ -59,7 +59,7 @@ expect_same_as_host
 fresh_prefix
 options 'sSilent=1\r\nsDefPath16=C:\\..\\VLRK\r\n'
 run_setup silent_unpreparable.script
-expect_status 0
+expect_status 2
 expect_transcript \
   'dialog 210 "Viewlark License Agreement"' \
   'message "Error" "Unable to create the path you'"'"'ve entered."'
