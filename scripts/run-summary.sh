@@ -13,9 +13,12 @@
 set -euo pipefail
 prefix=$1 started=$2 status=$3 demo=$4
 columns=${5:-}
-if [ -z "$columns" ]; then
-  columns=$( { [ -t 1 ] && tput cols 2>/dev/null; } || echo 80)
+# Asked here, not inside $( ), where standard output is never the terminal
+# (tput itself finds the terminal on standard error).
+if [ -z "$columns" ] && [ -t 1 ]; then
+  columns=$(tput cols 2>/dev/null || true)
 fi
+[ -n "$columns" ] || columns=80
 [ "$columns" -ge 40 ] 2>/dev/null || columns=40
 
 # say INDENT TEXT: the text wrapped at blanks to the width, every line indented.
@@ -36,7 +39,14 @@ dos_path() {
 }
 
 echo
-say 0 "Viewlark Setup ended with exit status $status."
+case $status in
+0) meaning="installed" ;;
+1) meaning="the installation was left before anything was installed" ;;
+2) meaning="the installation failed (its message said why)" ;;
+3) meaning="the emulated Windows stopped the installer (the line above says why)" ;;
+*) meaning="" ;;
+esac
+say 0 "Viewlark Setup ended with exit status $status${meaning:+: $meaning}."
 # The destination: the topmost folders that received files during the run.
 destinations=$(find "$prefix" -path "$prefix/drive_*" -type f -newer "$started" -printf '%h\n' 2>/dev/null |
   sort -u | awk '{ for (i = 1; i <= n; i++) if (index($0, top[i] "/") == 1) next; top[++n] = $0; print }' || true)
@@ -63,6 +73,19 @@ if [ -n "$groups" ]; then
   done <<<"$groups"
 else
   say 2 "Program Manager group: none made."
+fi
+# A failed installation keeps what it wrote: the product's uninstaller
+# reads the install log and removes it.
+if [ "$status" = 2 ] && [ -n "$destinations" ]; then
+  first=$(head -n 1 <<<"$destinations")
+  uninstall="$(dos_path "$first")\\VLRK.EXE . -u"
+  say 2 "A partial installation is on the machine: the files above and their records in the registration database. Viewlark's uninstaller removes it, the command line that the group's \"Uninstall Viewlark\" item starts:"
+  path "$uninstall"
+  progman="$(cd "$(dirname "$0")/.." && pwd)/build/release/vlrk-progman"
+  if [ -x "$progman" ]; then
+    say 2 "Start it on this machine with:"
+    path "WIN16_PREFIX=$prefix $progman --run '$uninstall'"
+  fi
 fi
 if [ "$demo" = 1 ]; then
   say 2 "The demo machine stays for you to look at; when you are done, remove it with:"
