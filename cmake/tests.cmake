@@ -41,6 +41,7 @@ file(GLOB E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)
 foreach(script ${E2E_TESTS})
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME e2e_${name} COMMAND bash ${script})
-  set_tests_properties(e2e_${name} PROPERTIES ENVIRONMENT
+  # 77: the test cannot run here (it says why), as for a full disk it cannot mount.
+  set_tests_properties(e2e_${name} PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT
     "VLRK_BUILD_DIR=${CMAKE_BINARY_DIR};VLRK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endforeach()

@@ -246,12 +246,14 @@ bool ShutdownMachine() {
     Machine &m = machine();
     // What could not be saved while the program ran is tried once more.
     m.registry.compact();
-    m.dde.progman().flush();
+    m.dde.shut_down();
     bool saved = true;
-    if (std::string report = m.registry.unsaved_report(); !report.empty()) {
-        Notice(report);
-        saved = false;
-    }
+    for (const std::string &report :
+         {m.registry.unsaved_report(), m.dde.progman().unsaved_report()})
+        if (!report.empty()) {
+            Notice(report);
+            saved = false;
+        }
     m.transcript.close();
     return saved;
 }

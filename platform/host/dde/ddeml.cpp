@@ -66,9 +66,15 @@ BOOL Ddeml::uninitialize(DWORD instance) {
     Instance *i = find(instance);
     if (i == nullptr)
         return FALSE;
-    for (auto it = conversations_.begin(); it != conversations_.end();)
-        it = it->second.instance == instance ? conversations_.erase(it) : std::next(it);
-    progman_.flush(); // its conversations end with it
+    // Its conversations end with it.
+    for (auto it = conversations_.begin(); it != conversations_.end();) {
+        if (it->second.instance != instance) {
+            ++it;
+            continue;
+        }
+        release(it->second);
+        it = conversations_.erase(it);
+    }
     while (!i->strings.empty()) {
         HSZ hsz = i->strings.begin()->first;
         while (i->strings.count(hsz))
@@ -160,7 +166,9 @@ HCONV Ddeml::connect(DWORD instance, HSZ service, HSZ topic, const CONVCONTEXT *
     while (next_conversation_ == 0 || conversations_.count(next_conversation_))
         ++next_conversation_;
     HCONV conversation = next_conversation_++;
-    conversations_[conversation] = Conversation{instance, true};
+    // Program Manager's store is this conversation's until it ends.
+    progman_.begin_conversation();
+    conversations_[conversation] = Conversation{instance, true, true};
     return conversation;
 }
 
@@ -171,7 +179,7 @@ BOOL Ddeml::disconnect(HCONV conversation) {
         return FALSE;
     Conversation ended = it->second;
     conversations_.erase(it);
-    progman_.flush();
+    release(ended);
     if (!ended.open) // the partner has ended it already
         return static_cast<BOOL>(fail(ended.instance, DMLERR_NO_CONV_ESTABLISHED));
     return TRUE;
@@ -232,8 +240,7 @@ void Ddeml::set_progman_running(bool running) {
         return;
     progman_running_ = running;
     if (!running) {
-        progman_.flush(); // Program Manager ends every conversation
-        std::vector<HCONV> open;
+        std::vector<HCONV> open; // Program Manager ends every conversation
         for (auto &[handle, conversation] : conversations_)
             if (conversation.open)
                 open.push_back(handle);
@@ -242,6 +249,7 @@ void Ddeml::set_progman_running(bool running) {
             if (it == conversations_.end())
                 continue;
             it->second.open = false;
+            release(it->second);
             DWORD owner = it->second.instance;
             if (Instance *i = find(owner); i && !(i->flags & CBF_SKIP_DISCONNECTS))
                 deliver(owner, XTYP_DISCONNECT, handle, false);
@@ -254,6 +262,19 @@ void Ddeml::set_progman_running(bool running) {
     for (DWORD id : ids)
         if (Instance *i = find(id); i && !(i->flags & skip))
             deliver(id, running ? XTYP_REGISTER : XTYP_UNREGISTER, 0, true);
+}
+
+void Ddeml::release(Conversation &conversation) {
+    if (!conversation.holds_store)
+        return;
+    conversation.holds_store = false;
+    progman_.end_conversation();
+}
+
+void Ddeml::shut_down() {
+    for (auto &[handle, conversation] : conversations_)
+        release(conversation);
+    progman_.flush();
 }
 
 // Calls one instance's callback as DDEML does: the string handles it is

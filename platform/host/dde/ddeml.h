@@ -51,6 +51,10 @@ class Ddeml {
                                 UINT format, UINT type, DWORD timeout, DWORD *result);
     UINT last_error(DWORD instance);
 
+    // The emulated Windows ends: every conversation still open ends for
+    // Program Manager, which writes its groups.
+    void shut_down();
+
     // ---- Program Manager and the test hooks ----
     ProgramManager &progman() { return progman_; }
     bool progman_running() const { return progman_running_; }
@@ -87,7 +91,8 @@ class Ddeml {
     };
     struct Conversation {
         DWORD instance = 0;
-        bool open = true; // false once Program Manager has ended it
+        bool open = true;        // false once Program Manager has ended it
+        bool holds_store = true; // Program Manager's conversation has not ended
     };
     struct Atom {
         std::string text;
@@ -105,6 +110,7 @@ class Ddeml {
     bool names_progman(HSZ hsz) const;
     void deliver(DWORD id, UINT type, HCONV conversation, bool with_service_names);
     bool run_execute(std::string_view text, DWORD instance);
+    void release(Conversation &conversation);
 
     std::map<DWORD, Instance> instances_;
     std::map<HCONV, Conversation> conversations_;

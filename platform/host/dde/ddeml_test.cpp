@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/files.h"
 #include "tests/unit/machine_fixture.h"
 
 namespace {
@@ -187,6 +188,40 @@ TEST_F(DdemlTest, ExecutesAndTheirAnswers) {
                            "dde \"[AddItem(y)]\" ok",
                            "dde \"[AddItem(z)]\" ok",
                        }));
+}
+
+// A conversation writes each group it changed once, when it ends: until
+// then the group's file is as it was before (a client killed midway leaves
+// it whole), and then it holds every command's change, synced once.
+TEST_F(DdemlTest, TheGroupFileIsWrittenOnceWhenTheConversationEnds) {
+    const std::filesystem::path file = prefix_ / "progman" / "g.grp";
+    for (bool uninitialize : {false, true}) {
+        SCOPED_TRACE(uninitialize ? "ended by DdeUninitialize" : "ended by DdeDisconnect");
+        std::filesystem::remove(file);
+        DWORD a = Init();
+        HCONV c = Connect(a);
+        ASSERT_NE(c, 0u);
+        const std::size_t syncs = Dde().progman().syncs();
+        ASSERT_EQ(Execute(c, "[CreateGroup(G)][AddItem(a.exe)]"), 1u);
+        ASSERT_EQ(Execute(c, "[AddItem(b.exe)]"), 1u);
+        ASSERT_EQ(Execute(c, "[DeleteItem(a)][AddItem(c.exe)]"), 1u);
+        EXPECT_FALSE(std::filesystem::exists(file));
+        if (!uninitialize) {
+            EXPECT_TRUE(DdeDisconnect(c));
+        }
+        EXPECT_TRUE(DdeUninitialize(a));
+        EXPECT_EQ(test_files::ReadText(file),
+                  "G\nb.exe\tb\t\t\t\t\t\t\t\nc.exe\tc\t\t\t\t\t\t\t\n");
+        EXPECT_EQ(Dde().progman().syncs() - syncs, 2u); // the file and its folder
+        ASSERT_TRUE(Dde().progman().execute("[DeleteGroup(G)]"));
+    }
+    // A conversation still open when the machine ends is written then.
+    DWORD a = Init();
+    HCONV c = Connect(a);
+    ASSERT_EQ(Execute(c, "[CreateGroup(G)][AddItem(a.exe)]"), 1u);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(host::ShutdownMachine());
+    EXPECT_EQ(test_files::ReadText(file), "G\na.exe\ta\t\t\t\t\t\t\t\n");
 }
 
 TEST_F(DdemlTest, TransactionsThatNeverReachProgramManager) {

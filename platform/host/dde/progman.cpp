@@ -3,11 +3,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
-
-#include "platform/host/store_files.h"
 
 namespace host {
 
@@ -60,19 +59,23 @@ bool Optional(const std::string &text, std::int32_t low, std::int32_t high,
 } // namespace
 
 void ProgramManager::load(const std::filesystem::path &folder) {
+    while (conversations_ > 0)
+        end_conversation();
     flush();
     folder_ = folder;
     groups_.clear();
     active_.clear();
     replaced_.reset();
+    unsaved_.clear();
     if (folder.empty())
         return;
-    FolderLock lock(folder.parent_path());
+    FolderLock lock(folder);
     read_store(true);
 }
 
-// The groups as their files hold them now; the lock is held. Only a
-// start sets aside what it cannot read; later reads skip it.
+// The groups as their files hold them now, with the changes not yet written
+// on top; the lock is held. Only a start sets aside what it cannot read;
+// later reads skip it.
 void ProgramManager::read_store(bool set_aside) {
     std::vector<ProgmanGroup> before = std::move(groups_);
     groups_.clear();
@@ -82,9 +85,19 @@ void ProgramManager::read_store(bool set_aside) {
         if (entry.path().extension() == ".grp" &&
             entry.symlink_status(ec).type() == std::filesystem::file_type::regular)
             files.push_back(entry.path());
+    for (const auto &[file, text] : unsaved_)
+        if (text && std::find(files.begin(), files.end(), file) == files.end())
+            files.push_back(file); // a group not yet written at all
     std::sort(files.begin(), files.end());
     for (const auto &file : files) {
-        auto text = ReadGroupFile(file);
+        std::optional<std::string> text;
+        if (auto mine = unsaved_.find(file); mine != unsaved_.end()) {
+            if (!mine->second)
+                continue; // deleted here, not yet removed there
+            text = mine->second;
+        } else {
+            text = ReadGroupFile(file);
+        }
         if (!text)
             continue; // unreadable now: leave it for a later start
         auto group = ParseGroupFile(*text);
@@ -101,34 +114,82 @@ void ProgramManager::read_store(bool set_aside) {
     }
 }
 
+void ProgramManager::begin_conversation() {
+    if (conversations_++ > 0 || folder_.empty())
+        return;
+    // Made here so that its lock can be taken; a folder that cannot be made
+    // leaves the conversation unlocked, and its writes fail and are kept.
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    lock_ = std::make_unique<FolderLock>(folder_);
+    read_store(false);
+}
+
+void ProgramManager::end_conversation() {
+    if (conversations_ == 0 || --conversations_ > 0)
+        return;
+    save_unsaved();
+    lock_.reset();
+}
+
 bool ProgramManager::execute(std::string_view text) {
     auto commands = ParseProgmanCommands(text);
     if (!commands)
         return false;
-    // Another Program Manager client may share the store: each execute
-    // works on the groups as the files hold them, under the store's lock.
-    std::optional<FolderLock> lock;
-    if (!folder_.empty()) {
-        lock.emplace(folder_.parent_path());
-        read_store(false);
-    }
+    begin_conversation();
+    bool ok = true;
     for (const ProgmanCommand &command : *commands)
-        if (!run(command))
-            return false;
-    return true;
+        if (!(ok = run(command)))
+            break;
+    end_conversation();
+    return ok;
 }
 
 void ProgramManager::flush() {
-    if (unsynced_.empty())
+    if (conversations_ > 0 || unsaved_.empty() || folder_.empty())
         return;
-    for (const auto &file : unsynced_)
-        if (!file.empty()) {
-            SyncFile(file);
-            ++syncs_;
+    FolderLock lock(folder_);
+    save_unsaved();
+}
+
+// Each changed group's file once: its text, or its removal. The disk gets
+// each written file and the folder once.
+void ProgramManager::save_unsaved() {
+    if (unsaved_.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    for (auto it = unsaved_.begin(); it != unsaved_.end();) {
+        const auto &[file, text] = *it;
+        bool done = false;
+        if (text) {
+            done = ReplaceFile(file, *text, true);
+            syncs_ += done ? 2 : 0;
+        } else {
+            done = ::unlink(file.c_str()) == 0 || errno == ENOENT;
+            if (done) {
+                SyncDirectory(folder_);
+                ++syncs_;
+            }
         }
-    SyncDirectory(folder_);
-    ++syncs_;
-    unsynced_.clear();
+        if (!done)
+            why_ = std::strerror(errno);
+        it = done ? unsaved_.erase(it) : std::next(it);
+    }
+}
+
+std::string ProgramManager::unsaved_report() const {
+    if (unsaved_.empty())
+        return {};
+    std::string names;
+    for (const auto &[file, text] : unsaved_) {
+        if (!names.empty())
+            names += ", ";
+        names += file.filename().string();
+    }
+    return std::to_string(unsaved_.size()) +
+           (unsaved_.size() == 1 ? " Program Manager group file" : " Program Manager group files") +
+           " could not be written in " + folder_.string() + " (" + names + ": " + why_ + ")";
 }
 
 const ProgmanGroup *ProgramManager::group(std::string_view name) const {
@@ -188,8 +249,7 @@ bool ProgramManager::create_group(const Args &args) {
     ProgmanGroup group;
     group.name = args[0];
     group.file = new_file(group.name);
-    if (!save(group))
-        return false;
+    changed(group);
     active_ = group.name;
     groups_.push_back(std::move(group));
     return true;
@@ -211,13 +271,8 @@ bool ProgramManager::delete_group(const Args &args) {
     if (!index)
         return false;
     ProgmanGroup &group = groups_[*index];
-    if (!group.file.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(group.file, ec);
-        if (ec)
-            return false;
-        unsynced_.insert(std::filesystem::path()); // the folder alone
-    }
+    if (!group.file.empty())
+        unsaved_[group.file] = std::nullopt;
     if (SameProgmanName(active_, group.name))
         active_.clear();
     if (replaced_ && SameProgmanName(replaced_->group, group.name))
@@ -248,8 +303,7 @@ bool ProgramManager::add_item(const Args &args) {
     if (replaced_ && SameProgmanName(replaced_->group, changed.name))
         at = std::min(replaced_->index, at);
     changed.items.insert(changed.items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
-    if (!save(changed))
-        return false;
+    this->changed(changed);
     groups_[*index] = std::move(changed);
     replaced_.reset();
     return true;
@@ -267,8 +321,7 @@ bool ProgramManager::delete_item(const Args &args, bool replace) {
         return false;
     std::size_t at = static_cast<std::size_t>(item - changed.items.begin());
     changed.items.erase(item);
-    if (!save(changed))
-        return false;
+    this->changed(changed);
     groups_[*index] = std::move(changed);
     if (replace)
         replaced_ = Slot{groups_[*index].name, at};
@@ -297,26 +350,21 @@ std::filesystem::path ProgramManager::new_file(std::string_view name) const {
             folder_ / (n == 1 ? base : stem + "~" + std::to_string(n) + ".grp");
         bool taken = std::any_of(groups_.begin(), groups_.end(),
                                  [&](const ProgmanGroup &g) { return g.file == file; });
-        std::error_code ec;
-        if (!taken && !std::filesystem::exists(std::filesystem::symlink_status(file, ec)) && !ec)
+        if (taken)
+            continue;
+        // The file of a group deleted in this conversation is free again.
+        if (auto mine = unsaved_.find(file); mine != unsaved_.end() && !mine->second)
             return file;
-        if (ec)
-            return file; // let the write report it
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec)) || ec)
+            return file; // an error: let the write report it
     }
 }
 
-// Each change reaches its file before the command returns (a killed
-// process leaves the old file or the new one); the disk gets them once,
-// when the conversation ends (flush).
-bool ProgramManager::save(const ProgmanGroup &group) {
-    if (group.file.empty())
-        return true;
-    std::error_code ec;
-    std::filesystem::create_directories(group.file.parent_path(), ec);
-    if (ec || !ReplaceFile(group.file, FormatGroupFile(group), false))
-        return false;
-    unsynced_.insert(group.file);
-    return true;
+// The group's file is to be written when the conversation ends.
+void ProgramManager::changed(const ProgmanGroup &group) {
+    if (!group.file.empty())
+        unsaved_[group.file] = FormatGroupFile(group);
 }
 
 } // namespace host

@@ -14,11 +14,19 @@
 //   ReplaceItem(name)              deletes it; the next AddItem takes its place
 // A command fails when it names a group or item that does not exist, when
 // no group is active for an item command, when an argument is missing,
-// extra or not a number where one is wanted, or when its group file cannot
-// be written (then nothing changes).
+// extra or not a number where one is wanted.
+//
+// The groups' files are written when a conversation ends, each changed
+// group once (through a synced temporary file and a rename), so a killed
+// client leaves every group file whole, as it was before the conversation.
+// A file that cannot be written (a full disk) keeps its group's change in
+// memory; it is tried again when the next conversation ends and at
+// flush(), and unsaved_report() tells what never made it.
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,6 +35,7 @@
 
 #include "platform/host/dde/commands.h"
 #include "platform/host/dde/groups.h"
+#include "platform/host/store_files.h"
 
 namespace host {
 
@@ -40,24 +49,33 @@ class ProgramManager {
     // groups in memory only. No group is active afterwards.
     //
     // Several installers may talk to Program Manager on one prefix at once.
-    // Every execute takes the lock of the prefix and works on the groups as
-    // their files are then, so the store ends as if every command had run
-    // one after another in the order they came, whatever the order the
-    // conversations end in. Two conversations that create the same group
-    // share it: the second CreateGroup finds the group the first made and
-    // activates it, and the items of both go into that one group.
+    // A conversation holds the lock of the group folder (flock on progman/
+    // itself) from its start to its end and works on the groups as their
+    // files were when it started, so the commands of one conversation run
+    // together: the store ends as if the conversations had run one after
+    // another. Two that create the same group share it: the second
+    // CreateGroup finds the group the first made and activates it.
     void load(const std::filesystem::path &folder);
     const std::filesystem::path &folder() const { return folder_; }
+
+    // A conversation starts (takes the lock, reads the groups) or ends
+    // (writes what changed, lets the lock go). Nested: only the outermost
+    // pair counts.
+    void begin_conversation();
+    void end_conversation();
 
     // One execute string: true when all of its commands succeeded. A string
     // that is not well formed changes nothing; otherwise the commands run in
     // order until the first that fails, and what ran before it stays done.
+    // Outside a conversation it is a conversation of its own.
     bool execute(std::string_view text);
-    // The changes written since the last flush reach the disk: the end of a
-    // conversation syncs once what its commands wrote.
+    // Outside a conversation, tries again to write what could not be written.
     void flush();
     // Files and folders synced so far, for tests.
     std::size_t syncs() const { return syncs_; }
+    // What is still not written, as a sentence for the person; empty when
+    // every change is in its file.
+    std::string unsaved_report() const;
 
     // ---- read back, for tests ----
     const std::vector<ProgmanGroup> &groups() const { return groups_; }
@@ -76,7 +94,8 @@ class ProgramManager {
     std::optional<std::size_t> find(std::string_view name) const;
     std::optional<std::size_t> active_index() const;
     std::filesystem::path new_file(std::string_view name) const;
-    bool save(const ProgmanGroup &group);
+    void changed(const ProgmanGroup &group);
+    void save_unsaved();
     void read_store(bool set_aside);
 
     std::filesystem::path folder_;
@@ -86,8 +105,12 @@ class ProgramManager {
         std::string group;
         std::size_t index;
     };
-    std::optional<Slot> replaced_;             // where the next AddItem goes after ReplaceItem
-    std::set<std::filesystem::path> unsynced_; // written, not yet synced; empty: the folder
+    std::optional<Slot> replaced_; // where the next AddItem goes after ReplaceItem
+    // Group files to write (their text) or to remove (nothing), not yet done.
+    std::map<std::filesystem::path, std::optional<std::string>> unsaved_;
+    std::string why_; // why the last write failed
+    int conversations_ = 0;
+    std::unique_ptr<FolderLock> lock_;
     std::size_t syncs_ = 0;
 };
 

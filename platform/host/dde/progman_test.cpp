@@ -199,17 +199,31 @@ TEST_F(ProgmanTest, UnreadableGroupFilesAreSetAside) {
     EXPECT_EQ(Read(GroupFile("bad.grp.bad")), "Bad\nonly\tthree\tfields\n");
 }
 
-TEST_F(ProgmanTest, AChangeThatCannotBeSavedFailsAndChangesNothing) {
+// A group whose file cannot be written keeps its change in memory, is
+// written once it can be, and what never can is reported at the end with
+// the file and the folder; the file on disk stays whole meanwhile.
+TEST_F(ProgmanTest, AChangeThatCannotBeWrittenIsKeptTriedAgainAndReported) {
     ASSERT_TRUE(Run("[CreateGroup(G)][AddItem(a.exe)]"));
-    // A long name gives a file name the host refuses.
-    EXPECT_FALSE(Run("[CreateGroup(" + std::string(300, 'n') + ")]"));
-    EXPECT_EQ(Progman().groups().size(), 1u);
     // A folder where the temporary file goes: no rewrite of g.grp can start.
     std::filesystem::create_directories(GroupFile("g.grp.tmp") / "busy");
-    EXPECT_FALSE(Run("[AddItem(b.exe)]"));
-    EXPECT_FALSE(Run("[DeleteItem(a)]"));
-    EXPECT_EQ(Names("G"), std::vector<std::string>{"a"});
+    EXPECT_TRUE(Run("[AddItem(b.exe)]"));
+    EXPECT_EQ(Names("G"), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(Read(GroupFile("g.grp")), "G\na.exe\ta\t\t\t\t\t\t\t\n");
+    EXPECT_NE(Progman().unsaved_report().find("g.grp"), std::string::npos);
+    std::filesystem::remove_all(GroupFile("g.grp.tmp"));
+    Progman().flush();
+    EXPECT_EQ(Progman().unsaved_report(), "");
+    EXPECT_EQ(Read(GroupFile("g.grp")), "G\na.exe\ta\t\t\t\t\t\t\t\nb.exe\tb\t\t\t\t\t\t\t\n");
+
+    // A long name gives a file name the host refuses: never written.
+    ASSERT_TRUE(Run("[CreateGroup(" + std::string(300, 'n') + ")]"));
+    EXPECT_EQ(Progman().groups().size(), 2u);
+    host::machine().transcript.lines.clear();
+    EXPECT_FALSE(host::ShutdownMachine());
+    ASSERT_EQ(host::machine().transcript.lines.size(), 1u);
+    EXPECT_TRUE(host::machine().transcript.lines[0].starts_with(
+        "notice \"1 Program Manager group file could not be written in " +
+        (prefix_ / "progman").string() + " (nnnn"));
 }
 
 // Group names compare by the machine's one case rule, the 0x80 row's
