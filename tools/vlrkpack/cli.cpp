@@ -34,7 +34,7 @@ constexpr Command kCommands[] = {
      "  -o PAYLOAD    the payload to write, in an existing folder outside DIR\n"},
     {"embed",
      "vlrkpack embed (--target linux|windows | --installer IN)\n"
-     "                      (--payload PAYLOAD | --no-payload) [--resources RES] -o OUT\n",
+     "                (--payload PAYLOAD | --no-payload) [--resources RES] -o OUT\n",
      "Writes the installer OUT: a bare installer carrying the payload.\n"
      "  --target linux      the bare Linux installer and its dialogs (vlrk.res),\n"
      "                      installed with vlrkpack\n"
@@ -43,7 +43,7 @@ constexpr Command kCommands[] = {
      "                      a payload it carries is replaced\n"
      "  --payload PAYLOAD   a payload that vlrkpack build made\n"
      "  --no-payload        no payload: the installer without one\n"
-     "  --resources RES     dialogs and icon (a .res image) in place of the installer's\n"
+     "  --resources RES     the dialogs and icon (a .res image) to use instead\n"
      "  -o OUT              the installer to write, in an existing folder\n"},
     {"list", "vlrkpack list FILE\n",
      "Lists the entries that an installer, a resource image or a payload carries,\n"
@@ -372,8 +372,8 @@ int Run(std::span<const std::string> args, std::ostream &out, std::ostream &err,
         const std::string &name = args[0];
         if (name == "--help" || name == "-h" || (name == "help" && args.size() == 1)) {
             PrintUsage(out);
-            out << "\n'vlrkpack help COMMAND' or 'vlrkpack COMMAND --help' says more; so does "
-                   "'man vlrkpack'.\n";
+            out << "\nMore: vlrkpack help COMMAND (or vlrkpack COMMAND --help), and man "
+                   "vlrkpack.\n";
             return 0;
         }
         command = FindCommand(name);

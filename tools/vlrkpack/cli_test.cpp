@@ -90,7 +90,7 @@ TEST_F(CliTest, HelpIsPrintedAndExitsZero) {
     } cases[] = {
         {{"-h"}, "       vlrkpack list FILE\n"},
         {{"--help"}, "usage: vlrkpack build DIR"},
-        {{"help"}, "vlrkpack help COMMAND"},
+        {{"help"}, "More: vlrkpack help COMMAND"},
         {{"help", "embed"}, "--target windows"},
         {{"build", "--help"}, "--main FILE"},
         {{"embed", "-h"}, "--no-payload"},
@@ -104,6 +104,9 @@ TEST_F(CliTest, HelpIsPrintedAndExitsZero) {
         EXPECT_EQ(Run(c.args), 0);
         EXPECT_NE(out_.find(c.shows), std::string::npos) << out_;
         EXPECT_EQ(err_, "");
+        std::istringstream lines(out_);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), 80u) << line; // an 80-column terminal
     }
     // A command's help is its own, not every command's.
     Run({"list", "-h"});
