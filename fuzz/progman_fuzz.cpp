@@ -87,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         CheckSound(pm);
     }
     pm.flush();
+    Check(pm.unsaved_report().empty(), "a change was not written: " + pm.unsaved_report());
 
     host::ProgramManager fresh;
     fresh.load(folder);

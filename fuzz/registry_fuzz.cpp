@@ -1,6 +1,8 @@
 // registry_fuzz.cpp -- the registration database's file: the input is a
 // whole "registry.reg". Whatever it holds, loading it writes a compacted
-// image that loads again without a byte changed; changes journaled after
+// image that loads again without a byte changed (a file whose last line has
+// no line end and is not the journal's is left as it stands instead, and
+// with its line end it loads as any other); changes journaled after
 // that image survive a cut of the file at any byte (each change whose
 // section is whole, at most one more); and a cut of the image itself loads
 // into a file that is again its own image.
@@ -53,12 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::filesystem::create_directories(dir);
     const std::filesystem::path file = dir / "registry.reg";
 
-    const std::string image = LoadAs(file, text);
+    std::string image = LoadAs(file, text);
     if (std::filesystem::exists(dir / "registry.reg.bad")) {
         Check(image.empty() && fuzz::ReadFile(dir / "registry.reg.bad") == text,
               "a file that is not ours is not set aside whole");
         return 0;
     }
+    // An image always ends in a line end: this is a file left as it stood.
+    if (!text.empty() && text.back() != '\n' && image == text)
+        image = LoadAs(file, text + "\n");
     Check(image.empty() || image.starts_with("REGEDIT4\r\n"), "the image has no header");
     if (!image.empty())
         CheckFixedPoint(file, image, "the image");

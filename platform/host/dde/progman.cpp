@@ -246,6 +246,11 @@ bool ProgramManager::create_group(const Args &args) {
         active_ = groups_[*index].name;
         return true;
     }
+    // A name whose file name the host could never take (with room for the
+    // "~N" of a twin and the temporary's ".tmp") is refused at once.
+    constexpr std::size_t kNameMax = 255, kRoom = 8;
+    if (!folder_.empty() && GroupFileName(args[0]).size() + kRoom > kNameMax)
+        return false;
     ProgmanGroup group;
     group.name = args[0];
     group.file = new_file(group.name);

@@ -215,15 +215,20 @@ TEST_F(ProgmanTest, AChangeThatCannotBeWrittenIsKeptTriedAgainAndReported) {
     EXPECT_EQ(Progman().unsaved_report(), "");
     EXPECT_EQ(Read(GroupFile("g.grp")), "G\na.exe\ta\t\t\t\t\t\t\t\nb.exe\tb\t\t\t\t\t\t\t\n");
 
-    // A long name gives a file name the host refuses: never written.
-    ASSERT_TRUE(Run("[CreateGroup(" + std::string(300, 'n') + ")]"));
-    EXPECT_EQ(Progman().groups().size(), 2u);
+    // Never writable: reported at the end, with the file and the folder. A
+    // name whose file name the host refuses is refused at once.
+    EXPECT_FALSE(Run("[CreateGroup(" + std::string(300, 'n') + ")]"));
+    EXPECT_EQ(Progman().groups().size(), 1u);
+    std::filesystem::create_directories(GroupFile("g.grp.tmp") / "busy");
+    EXPECT_TRUE(Run("[AddItem(c.exe)]"));
     host::machine().transcript.lines.clear();
     EXPECT_FALSE(host::ShutdownMachine());
     ASSERT_EQ(host::machine().transcript.lines.size(), 1u);
     EXPECT_TRUE(host::machine().transcript.lines[0].starts_with(
         "notice \"1 Program Manager group file could not be written in " +
-        (prefix_ / "progman").string() + " (nnnn"));
+        (prefix_ / "progman").string() + " (g.grp: "))
+        << host::machine().transcript.lines[0];
+    EXPECT_EQ(Read(GroupFile("g.grp")), "G\na.exe\ta\t\t\t\t\t\t\t\nb.exe\tb\t\t\t\t\t\t\t\n");
 }
 
 // Group names compare by the machine's one case rule, the 0x80 row's
