@@ -64,13 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // An image always ends in a line end: this is a file left as it stood.
     if (!text.empty() && text.back() != '\n' && image == text)
         image = LoadAs(file, text + "\n");
-    // A file whose last line has no line end and is not a torn change of
-    // ours may be an editor's save in progress: it is kept as it is.
-    if (image == text && !text.empty() && text.back() != '\n' &&
-        !image.starts_with("REGEDIT4\r\n")) {
-        CheckFixedPoint(file, image, "a file kept as it is");
-        return 0;
-    }
     Check(image.empty() || image.starts_with("REGEDIT4\r\n"), "the image has no header");
     if (!image.empty())
         CheckFixedPoint(file, image, "the image");
