@@ -11,9 +11,20 @@ add_library(win16_win32 OBJECT
   ${CMAKE_SOURCE_DIR}/platform/win32/dde_bridge.cpp
   ${CMAKE_SOURCE_DIR}/platform/win32/dde_win32.cpp
   ${CMAKE_SOURCE_DIR}/platform/win32/disk_win32.cpp
+  ${CMAKE_SOURCE_DIR}/platform/win32/foreground.cpp
   ${CMAKE_SOURCE_DIR}/platform/win32/win16_win32.cpp)
 target_include_directories(win16_win32 PUBLIC ${CMAKE_SOURCE_DIR})
 set(WINDOWS_STATIC -static -static-libgcc -static-libstdc++)
+# The same sources give the same bytes: no link time in the headers, and no
+# path of the machine that built them (the sources' and the build's folders
+# are named relative, wherever a file name is kept).
+add_link_options(-Wl,--no-insert-timestamp)
+set(NO_BUILD_PATHS $<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=>
+                   $<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}/=>)
+add_compile_options(${NO_BUILD_PATHS})
+foreach(made_before IN ITEMS vlrk_formats vlrk_installer win16_dos)
+  target_compile_options(${made_before} PRIVATE ${NO_BUILD_PATHS})
+endforeach()
 
 # VLRK.EXE of the sample product, built for Windows.
 add_executable(sample_vlrk_win32 WIN32 ${CMAKE_SOURCE_DIR}/sample/vlrk/main_win32.cpp)
@@ -29,17 +40,27 @@ target_link_options(sample_vlrk_win32 PRIVATE ${WINDOWS_STATIC} -s)
 set(RC_FILE ${CMAKE_SOURCE_DIR}/resources/vlrksetup_win32.rc)
 file(GLOB RESOURCE_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
 set_source_files_properties(${RC_FILE} PROPERTIES OBJECT_DEPENDS "${RESOURCE_INPUTS}")
-add_executable(vlrksetup WIN32 ${RC_FILE})
-set_target_properties(vlrksetup PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bare)
-target_include_directories(vlrksetup PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources)
-target_link_libraries(vlrksetup PRIVATE vlrk_installer win16_win32 win16_dos)
-# Sections start on a page in the file as in memory: Wine maps such a
-# section from the file, where the payload's pages stay file-backed and can
-# be given back; any other it reads whole into private memory at start-up
-# (the 64 MB of a large payload, before the first dialog). Windows maps
-# images from the file either way; the cost is under 4 KB a section.
-target_link_options(vlrksetup PRIVATE ${WINDOWS_STATIC} -mwindows -s
-                    -Wl,--file-alignment,0x1000)
+# installer(TARGET FOLDER HOOKS): the bare installer in FOLDER, linked with
+# HOOKS, one of the two sides of the test hooks' seam: the real one for what
+# ships, the test hooks for the test build (bare/ and test/bare/).
+function(installer target folder hooks)
+  add_executable(${target} WIN32 ${RC_FILE} ${hooks})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME vlrksetup
+                        RUNTIME_OUTPUT_DIRECTORY ${folder})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources)
+  target_link_libraries(${target} PRIVATE vlrk_installer win16_win32 win16_dos)
+  # Sections start on a page in the file as in memory: Wine maps such a
+  # section from the file, where the payload's pages stay file-backed and can
+  # be given back; any other it reads whole into private memory at start-up
+  # (the 64 MB of a large payload, before the first dialog). Windows maps
+  # images from the file either way; the cost is under 4 KB a section.
+  target_link_options(${target} PRIVATE ${WINDOWS_STATIC} -mwindows -s
+                      -Wl,--file-alignment,0x1000)
+endfunction()
+set(REAL_HOOKS ${CMAKE_SOURCE_DIR}/platform/win32/machine_classes_real.cpp)
+set(TEST_HOOKS ${CMAKE_SOURCE_DIR}/platform/win32/machine_classes_refused.cpp)
+installer(vlrksetup ${CMAKE_BINARY_DIR}/bare ${REAL_HOOKS})
+installer(vlrksetup_test ${CMAKE_BINARY_DIR}/test/bare ${TEST_HOOKS})
 set(SHIPPED_PROGRAMS $<TARGET_FILE:vlrksetup>)
 set(SHIPPED_TARGETS vlrksetup)
 
@@ -74,6 +95,20 @@ if(VLRK_HOST_BUILD)
   add_custom_target(sample_installer ALL DEPENDS ${SAMPLE_INSTALLER})
   list(APPEND SHIPPED_PROGRAMS ${SAMPLE_INSTALLER})
   list(APPEND SHIPPED_TARGETS sample_installer)
+  # The same from the test build's bare installer, for the scenarios that
+  # use its hooks (test/vlrksetup.exe).
+  set(TEST_INSTALLER ${CMAKE_BINARY_DIR}/test/vlrksetup.exe)
+  add_custom_command(
+    OUTPUT ${TEST_INSTALLER}
+    COMMAND ${VLRK_HOST_BUILD}/vlrkpack embed --installer $<TARGET_FILE:vlrksetup_test>
+            --payload ${WINDOWS_PAYLOAD} -o ${TEST_INSTALLER}
+    DEPENDS vlrksetup_test ${VLRK_HOST_BUILD}/vlrkpack ${PAYLOAD_DEPENDS}
+    COMMENT "Embedding the sample product into the test build's installer")
+  add_custom_target(test_installer ALL DEPENDS ${TEST_INSTALLER})
+  # One payload rule for both installers: a parallel build runs it once.
+  add_custom_target(sample_payload_win32 DEPENDS ${PAYLOAD_DEPENDS})
+  add_dependencies(sample_installer sample_payload_win32)
+  add_dependencies(test_installer sample_payload_win32)
 endif()
 
 # The driver of the Wine tests: a console program, so its diagnostics reach
@@ -90,7 +125,7 @@ target_link_options(vlrk-driver PRIVATE ${WINDOWS_STATIC})
 # installer's dialogs (no payload) and a WinMain of its own in the installer's
 # place.
 add_executable(win16-check ${CMAKE_SOURCE_DIR}/platform/win32/win16_win32_check.cpp
-  ${CMAKE_SOURCE_DIR}/resources/vlrk.rc)
+  ${CMAKE_SOURCE_DIR}/resources/vlrk.rc ${TEST_HOOKS})
 target_link_libraries(win16-check PRIVATE win16_win32 win16_dos)
 target_include_directories(win16-check PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources)
 target_link_options(win16-check PRIVATE ${WINDOWS_STATIC})
@@ -106,6 +141,12 @@ foreach(script ${WINE_TESTS})
     "VLRK_WINDOWS_BUILD=${CMAKE_BINARY_DIR};VLRK_SOURCE_DIR=${CMAKE_SOURCE_DIR};VLRK_HOST_BUILD=${VLRK_HOST_BUILD}")
 endforeach()
 
+# Two clean builds in two folders give the same bytes (about 30 s: it runs
+# with the scenarios, not with every build).
+add_test(NAME windows_reproducible COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/reproducible.sh)
+set_tests_properties(windows_reproducible PROPERTIES TIMEOUT 900 ENVIRONMENT
+  "VLRK_SOURCE_DIR=${CMAKE_SOURCE_DIR};VLRK_HOST_BUILD=${VLRK_HOST_BUILD};JOBS=2")
+
 # Every program we ship must start on a bare Windows: its imports are checked
 # against the DLLs that Windows always has (cmake/check_imports.cmake).
 set(IMPORTS_STAMP ${CMAKE_BINARY_DIR}/imports.checked)
@@ -119,3 +160,15 @@ add_custom_command(
   COMMENT "Checking the DLLs the shipped programs import"
   VERBATIM)
 add_custom_target(check_imports ALL DEPENDS ${IMPORTS_STAMP})
+
+# No test hook in what ships: its name is not in any shipped program.
+set(HOOKS_STAMP ${CMAKE_BINARY_DIR}/test-hooks.checked)
+add_custom_command(
+  OUTPUT ${HOOKS_STAMP}
+  COMMAND ${CMAKE_COMMAND} -DSTAMP=${HOOKS_STAMP} "-DFILES=${SHIPPED_PROGRAMS}"
+          -P ${CMAKE_SOURCE_DIR}/cmake/check_test_hooks.cmake
+  DEPENDS ${SHIPPED_TARGETS} sample_vlrk_win32 vlrk-driver
+          ${CMAKE_SOURCE_DIR}/cmake/check_test_hooks.cmake
+  COMMENT "Checking that no shipped program holds a test hook"
+  VERBATIM)
+add_custom_target(check_test_hooks ALL DEPENDS ${HOOKS_STAMP})

@@ -9,6 +9,8 @@
 #include "platform/installer_mark.h"
 #include "platform/page_range.h"
 #include "platform/win32/bridge.h"
+#include "platform/win32/foreground.h"
+#include "platform/win32/machine_classes.h"
 
 namespace w32 {
 
@@ -63,6 +65,8 @@ void BringForward(HWND dialog) {
 }
 
 INT_PTR CALLBACK Thunk(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (ForegroundMessage(From(dialog), message, wParam))
+        return TRUE;
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         PostMessageA(dialog, kBringForward, 0, 0);
@@ -112,7 +116,12 @@ std::uint32_t TickCount() {
     return GetTickCount();
 }
 std::uint32_t Exec(const char *commandLine, std::uint32_t show) {
-    return WinExec(commandLine, show);
+    // The program started comes up in front, as the user asked for it.
+    ReleaseForeground();
+    UINT started = WinExec(commandLine, show);
+    if (started < 32)
+        ResumeForeground();
+    return started;
 }
 Handle GlobalAllocate(std::uint32_t flags, std::uint32_t bytes) {
     return From(GlobalAlloc(flags, bytes));
@@ -301,14 +310,6 @@ ClassesWrites &Decision() {
     return decision;
 }
 
-// The layer's fault hook: with VLRK_TEST_REFUSE_MACHINE_CLASSES set, every
-// machine-wide write is refused as Windows refuses it a user without rights.
-bool MachineWritesRefused() {
-    static const bool refused =
-        GetEnvironmentVariableA("VLRK_TEST_REFUSE_MACHINE_CLASSES", nullptr, 0) > 0;
-    return refused;
-}
-
 // HKEY_CURRENT_USER\Software\Classes, open while it lives.
 class UserClasses {
   public:
@@ -340,7 +341,7 @@ class UserClasses {
 // store refuses it.
 template <typename Write> LONG WriteClasses(Write write) {
     if (Decision() != ClassesWrites::PerUser) {
-        LONG status = MachineWritesRefused() ? ERROR_ACCESS_DENIED : write(HKEY_CLASSES_ROOT);
+        LONG status = MachineClassesRefused() ? ERROR_ACCESS_DENIED : write(HKEY_CLASSES_ROOT);
         if (status == ERROR_SUCCESS && Decision() == ClassesWrites::Undecided)
             Decision() = ClassesWrites::MachineWide;
         if (status != ERROR_ACCESS_DENIED || Decision() == ClassesWrites::MachineWide)

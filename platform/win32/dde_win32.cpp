@@ -4,6 +4,7 @@
 
 #include "platform/win16.h"
 #include "platform/win32/dde_bridge.h"
+#include "platform/win32/foreground.h"
 #include "platform/win32/handle_table.h"
 
 namespace {
@@ -56,6 +57,9 @@ BOOL DdeFreeStringHandle(DWORD instance, HSZ hsz) {
 }
 
 HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, CONVCONTEXT *context) {
+    // A server may open windows on the installer's behalf (the shell's
+    // folder windows for a group): they do not take the keyboard from it.
+    w32::HoldForeground();
     if (context == nullptr)
         return Wrap(w32::DdeConnectTo(instance, Real(service), Real(topic), nullptr));
     w32::DdeContext neutral{context->wFlags, context->wCountryID, context->iCodePage,

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A user without administrator rights: Windows refuses the installer's writes
-# to the machine-wide classes (the layer's fault hook refuses them here, as
-# Wine lets every user write there). The same keys then land per user under
+# to the machine-wide classes (the test build's fault hook refuses them here,
+# as Wine lets every user write there; the shipped installer has no hook). The same keys then land per user under
 # HKCU\Software\Classes, all of them: the install log, the class, its open
 # command, the ten extensions and their backups, the previous class read from
 # the machine-wide store. Nothing is written machine-wide.
@@ -10,6 +10,8 @@ source "$(dirname "$0")/lib/common.bash"
 EXTENSIONS=(.gif .jpg .pcx .png .bmp .rle .dib .tif .tga .pcd)
 USER_CLASSES='HKCU\Software\Classes'
 
+# The test build's installer, with the hook, in the shipped one's place.
+cp "$VLRK_WINDOWS_BUILD/test/vlrksetup.exe" "$SETUP/vlrksetup.exe"
 wine reg add 'HKCR\.jpg' /ve /d jpegfile /f >/dev/null 2>&1
 VLRK_TEST_REFUSE_MACHINE_CLASSES=1 run_setup install_all.script
 expect_status 0

@@ -36,14 +36,16 @@ make_template() {
   mkdir -p "$VLRK_WINDOWS_BUILD/wine"
   exec 9>"$VLRK_WINDOWS_BUILD/wine/template.lock"
   flock 9
-  # Booted again when Wine or the prefix's settings change.
-  local version; version="$(wine --version) $(sha256sum < "$LIB_DIR/prefix.reg" | cut -c1-16)"
+  # Booted again when Wine, the prefix's settings or the way it is made change.
+  local version; version="$(wine --version) $(cat "$LIB_DIR/prefix.reg" "${BASH_SOURCE[0]}" | sha256sum | cut -c1-16)"
   if [ -f "$TEMPLATE/.vlrk-ready" ] && [ "$(cat "$TEMPLATE/.vlrk-ready")" = "$version" ]; then
     flock -u 9; return
   fi
   local fresh="$TEMPLATE.new"
-  rm -rf "$TEMPLATE" "$fresh"
-  mkdir -p "$fresh.home"
+  rm -rf "$TEMPLATE" "$fresh" "$fresh.home"
+  # A home with the folders a desktop user has: Wine links the prefix's user
+  # folders at them.
+  mkdir -p "$fresh.home"/{Desktop,Documents,Downloads,Music,Pictures,Videos}
   (
     export WINEPREFIX="$fresh" HOME="$fresh.home"
     wineboot --init >/dev/null 2>&1
@@ -57,6 +59,13 @@ make_template() {
     local marlett
     marlett=$(find /usr/share/wine /usr/lib/wine /opt/wine* -name marlett.ttf 2>/dev/null | head -n 1 || true)
     [ -z "$marlett" ] || cp "$marlett" "$fresh/drive_c/windows/Fonts/"
+    # The user folders' links lead into the boot's home, removed below: each
+    # is kept as its place in a home, made again in every scenario's own.
+    local link
+    while IFS= read -r -d '' link; do
+      local target; target=$(readlink "$link")
+      case $target in "$fresh.home"*) ln -sfn "@HOME@${target#"$fresh.home"}" "$link" ;; esac
+    done < <(find "$fresh/drive_c/users" -mindepth 2 -maxdepth 2 -type l -print0)
   )
   rm -rf "$fresh.home"
   echo "$version" > "$fresh/.vlrk-ready"
@@ -106,6 +115,15 @@ fresh_prefix() {
   rm -rf "$WINEPREFIX" "$HOME"
   cp -a "$TEMPLATE" "$WINEPREFIX"
   mkdir -p "$HOME" "$SETUP"
+  # The user folders lead into this scenario's home, which holds them, as a
+  # user's do: Wine's shell then opens the group's folder windows.
+  local link
+  while IFS= read -r -d '' link; do
+    local target; target=$(readlink "$link")
+    case $target in
+      @HOME@*) target="$HOME${target#@HOME@}"; mkdir -p "$target"; ln -sfn "$target" "$link" ;;
+    esac
+  done < <(find "$DRIVE_C/users" -mindepth 2 -maxdepth 2 -type l -print0)
   cp "$VLRK_WINDOWS_BUILD/vlrksetup.exe" "$VLRK_WINDOWS_BUILD/vlrk-driver.exe" "$SETUP/"
   cd "$DRIVE_C"
 }
