@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -25,6 +26,10 @@ constexpr DWORD kPollMs = 15;
 // destroys it (Windows never shows it): such a flash is not a dialog the
 // user saw. The shortest real one, the copy dialog, stays 50 ms at least.
 constexpr DWORD kShownMs = 40;
+// How long a dialog may stand behind another program's window before it
+// counts as waiting all the same (the driver's covering window, a Wine that
+// paints a first window inactive).
+constexpr DWORD kBehindMs = 3000;
 constexpr DWORD kSyncSliceMs = 20;
 constexpr DWORD kActionTimeoutMs = 500;
 constexpr std::size_t kMaxFrames = 64;
@@ -293,6 +298,7 @@ bool Session::Sync(HWND window) {
 
 HWND Session::WaitIdle() {
     DWORD start = GetTickCount();
+    std::optional<DWORD> behind_since;
     for (;;) {
         if (Elapsed(start, options_.timeout_ms)) {
             timed_out_ = true;
@@ -313,6 +319,19 @@ HWND Session::WaitIdle() {
         Pause(options_.settle_ms);
         if (Top() != top || !Sync(top) || Top() != top)
             continue;
+        // A window that another program opened meanwhile (the shell's folder
+        // windows, a moment after the group is made) has the foreground for
+        // as long as the installer takes to win it back: the user's keys
+        // would go there, so the dialog does not wait for the user yet.
+        if (GetForegroundWindow() != top) {
+            if (!behind_since)
+                behind_since = GetTickCount();
+            if (!Elapsed(*behind_since, kBehindMs)) {
+                Pause(kPollMs);
+                continue;
+            }
+            Note("it waits behind another program's window");
+        }
         auto it = shown_.find(top);
         Note(it != shown_.end() ? it->second.name + " waits" : "a window waits");
         if (it != shown_.end() && !it->second.captured && !options_.shots.empty()) {
@@ -325,7 +344,16 @@ HWND Session::WaitIdle() {
             if (GetForegroundWindow() == top)
                 SendBriefly(top, WM_NCACTIVATE, TRUE, 0);
             Pause(kPollMs);
-            Shot(it->second, CaptureWindow(top));
+            Frame frame = CaptureWindow(top);
+            // A window that came up over the dialog while it was pictured
+            // spoils the picture: taken again once the dialog is in front.
+            for (int tries = 0; tries < 10 && GetForegroundWindow() != top; ++tries) {
+                Pause(kBehindMs / 10);
+                SetForegroundWindow(top);
+                Pause(kPollMs);
+                frame = CaptureWindow(top);
+            }
+            Shot(it->second, frame);
             it->second.captured = true;
             it->second.frames.clear();
         }
