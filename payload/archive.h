@@ -11,6 +11,7 @@
 #ifndef VLRK_ARCHIVE_H
 #define VLRK_ARCHIVE_H
 
+#include "formats/windows_names.h"
 #include "platform/win16.h"
 
 #define PAYLOAD_RESOURCE_TYPE 512
@@ -47,59 +48,24 @@ inline void PutLittle32(BYTE *p, DWORD value) {
     p[3] = (BYTE)(value >> 24);
 }
 
-inline char UpperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
-}
-
-/* Windows opens a device, not a file, for these names, whatever extension
-   follows them and whatever blanks end them: CON, NUL, AUX, PRN, CLOCK$,
-   COM1 to COM9 and LPT1 to LPT9. */
-inline BOOL IsDeviceName(LPCSTR part, int length) {
-    static const char *const Devices[] = {"CON", "NUL", "AUX", "PRN", "CLOCK$"};
-    int base = 0, i;
-    while (base < length && part[base] != '.')
-        base++;
-    while (base > 0 && part[base - 1] == ' ')
-        base--;
-    for (i = 0; i < (int)(sizeof Devices / sizeof Devices[0]); i++) {
-        int k = 0;
-        while (k < base && Devices[i][k] != '\0' && UpperAscii(part[k]) == Devices[i][k])
-            k++;
-        if (k == base && Devices[i][k] == '\0')
-            return TRUE;
-    }
-    if (base == 4 && part[3] >= '1' && part[3] <= '9') {
-        char a = UpperAscii(part[0]), b = UpperAscii(part[1]), c = UpperAscii(part[2]);
-        if ((a == 'C' && b == 'O' && c == 'M') || (a == 'L' && b == 'P' && c == 'T'))
-            return TRUE;
-    }
-    return FALSE;
-}
-
-/* One part of a name (NAME or SUBDIR), `length` characters at `part`:
-   not empty, not "." or "..", no device of Windows. */
+/* One part of a name (NAME or SUBDIR), `length` characters at `part`: a
+   name Windows can create (formats/windows_names.h), so not empty, not "."
+   or "..", no separator or drive colon, nothing Windows refuses in a name
+   and no device. */
 inline BOOL IsValidNamePart(LPCSTR part, int length) {
-    if (length <= 0)
-        return FALSE;
-    if (part[0] == '.' && (length == 1 || (length == 2 && part[1] == '.')))
-        return FALSE;
-    return !IsDeviceName(part, length);
+    return length > 0 && winnames::CheckName(part, (std::size_t)length) == winnames::kNameFine;
 }
 
 /* An entry name the installer writes: 1 to 49 characters ending in its NUL,
-   no drive or separator ("\", "/", ":") so that it cannot leave the
-   destination, at most one "!", and NAME and SUBDIR neither empty nor "."
-   nor ".." nor a device name. */
+   at most one "!", and NAME and SUBDIR each a name Windows can create, so
+   that the entry cannot leave the destination or open a device. */
 inline BOOL IsValidEntryName(LPCSTR name) {
     int length = 0;
     int mark = -1;
     for (; name[length] != '\0'; ++length) {
-        char c = name[length];
         if (length >= ARCHIVE_NAME_MAX)
             return FALSE;
-        if (c == '\\' || c == '/' || c == ':')
-            return FALSE;
-        if (c == ARCHIVE_SUBDIR_MARK) {
+        if (name[length] == ARCHIVE_SUBDIR_MARK) {
             if (mark >= 0)
                 return FALSE;
             mark = length;

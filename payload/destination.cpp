@@ -2,6 +2,7 @@
    path, and every level of it created before the copy. */
 #include <cstring>
 
+#include "formats/windows_names.h"
 #include "startup/setup.h"
 
 #define CURDIR_SIZE PATH_SIZE /* 7147h fills up to 260 bytes; 47h 64 of them */
@@ -182,6 +183,31 @@ std::int16_t ExpandPath(LPCSTR path, LPSTR expanded) {
     return 0;
 }
 
+/* Every name of the expanded path below its root (the drive's, or a
+   network path's server and share) is one Windows can create: no device
+   (C:\CON, C:\VLRK\NUL), no character Windows refuses in a name. */
+static BOOL HoldsOnlyWindowsNames(LPCSTR expanded) {
+    std::int16_t i = 3, start;
+
+    if (IsSeparator(expanded[0]) && IsSeparator(expanded[1])) {
+        std::int16_t skipped = 0;
+        for (i = 2; expanded[i] != '\0' && skipped < 2; i++)
+            if (IsSeparator(expanded[i]))
+                skipped++;
+    }
+    while (expanded[i] != '\0') {
+        start = i;
+        while (expanded[i] != '\0' && !IsSeparator(expanded[i]))
+            i++;
+        if (i > start &&
+            winnames::CheckName(expanded + start, (std::size_t)(i - start)) != winnames::kNameFine)
+            return FALSE;
+        if (expanded[i] != '\0')
+            i++;
+    }
+    return TRUE;
+}
+
 std::int16_t PrepareDestination(void) {
     char expanded[PATH_SIZE];
     char prefix[PATH_SIZE];
@@ -192,7 +218,9 @@ std::int16_t PrepareDestination(void) {
     while (destination[0] == ' ' || destination[0] == '\t')
         std::memmove(destination, destination + 1, std::strlen(destination + 1) + 1);
 
-    if (ExpandPath(destination, expanded) != 0)
+    /* A path Windows cannot create is one the copy could not fill, and a
+       device name would take the product's files to a port. */
+    if (ExpandPath(destination, expanded) != 0 || !HoldsOnlyWindowsNames(expanded))
         return 1;
 
     /* Every level from the first below the root: C:\A, C:\A\B, ... */

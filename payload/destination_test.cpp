@@ -186,6 +186,20 @@ TEST_F(DestinationTest, PrepareMakesEveryLevelShortestFirst) {
          {"\\\\server", "\\\\server\\share", "\\\\server\\share\\DIR"},
          "\\\\server\\share\\DIR"},
         {"X\\..\\Y", 0, {"C:\\WORK", "C:\\WORK\\SUB", "C:\\WORK\\SUB\\Y"}, "X\\..\\Y"},
+        // Names Windows cannot create: a device, in any case and with any
+        // extension, or a character no name may hold. Nothing is made.
+        {"C:\\CON", 1, {}, "C:\\CON"},
+        {"C:\\VLRK\\NUL", 1, {}, "C:\\VLRK\\NUL"},
+        {"LPT1", 1, {}, "LPT1"},
+        {"C:\\vlrk\\com\xB9.dir\\X", 1, {}, "C:\\vlrk\\com\xB9.dir\\X"},
+        {"D:\\Aux \\X", 1, {}, "D:\\Aux \\X"},
+        {"\\\\server\\share\\PRN", 1, {}, "\\\\server\\share\\PRN"},
+        {"C:\\A\"B", 1, {}, "C:\\A\"B"},
+        {"C:\\A*", 1, {}, "C:\\A*"},
+        {"C:\\A:B", 1, {}, "C:\\A:B"},
+        {"C:\\VLRK.", 1, {}, "C:\\VLRK."},
+        {"C:\\NULL\\COM10", 0, {"C:\\NULL", "C:\\NULL\\COM10"}, "C:\\NULL\\COM10"},
+        {"C:\\X)][Y(", 0, {"C:\\X)][Y("}, "C:\\X)][Y("},
     };
     for (BYTE lfn : {0, 1}) {
         for (const auto &c : cases) {

@@ -419,6 +419,46 @@ TEST_F(SequenceTest, SilentModeEndsAfterTheMessageWhenTheDestinationCannotBeMade
     ExpectNothingInstalled();
 }
 
+// The options file beside a downloaded installer names the destination:
+// it can make folders Program Manager's commands would misread, and none
+// of them adds a command of its own.
+TEST_F(SequenceTest, ADestinationFromTheOptionsFileAddsNoProgramManagerCommand) {
+    const std::string folder = "X)][DeleteGroup(Accessories)][CreateGroup(Y";
+    ASSERT_TRUE(machine().dde.progman().execute("[CreateGroup(Accessories)][AddItem(calc.exe)]"));
+    Options("sSilent=1\nsDefPath16=C:\\" + folder + "\n");
+    Install(kAgree);
+    EXPECT_TRUE(Copied(folder));
+    const host::ProgmanGroup *accessories = machine().dde.progman().group("Accessories");
+    ASSERT_NE(accessories, nullptr);
+    EXPECT_EQ(accessories->items.size(), 1u);
+    const host::ProgmanGroup *group = machine().dde.progman().group("Viewlark");
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->items.size(), 7u);
+    EXPECT_EQ(group->items[0].command_line, "C:\\" + folder + "\\VLRK.EXE");
+    EXPECT_EQ(group->items[6].command_line, "C:\\" + folder + "\\vendor.txt");
+}
+
+// A device or a character Windows refuses in a name is no destination,
+// typed or from the options file: nothing is made, no port is written.
+TEST_F(SequenceTest, DestinationsWindowsCannotCreateAreRefused) {
+    const char *const paths[] = {"C:\\CON",        "C:\\VLRK\\NUL", "LPT1",   "C:\\VLRK\\COM\xB9",
+                                 "C:\\CONOUT$\\X", "C:\\A\"B",      "C:\\A|B"};
+    for (const char *path : paths) {
+        SCOPED_TRACE(path);
+        Fresh();
+        Options(std::string("sSilent=1\nsDefPath16=") + path + "\n");
+        Install(std::string(kAgree) + "ok\n");
+        EXPECT_EQ(Messages(), std::vector<std::string>{kNoCreatePath});
+        ExpectNothingInstalled();
+        EXPECT_EQ(std::distance(fs::directory_iterator(C()), fs::directory_iterator()), 1)
+            << "only SETUP";
+    }
+    Fresh();
+    Install("expect dialog 200\ntype 101 C:\\VLRK\\NUL\nclick 1\n" + std::string(kAgree) + kSkip +
+            "expect message Unable to create the path\nok\nexpect dialog 200\nclick 2\n");
+    ExpectNothingInstalled();
+}
+
 TEST_F(SequenceTest, AChosenLanguageReachesTheProduct) {
     using Pairs = std::vector<std::pair<std::string, std::string>>;
     const std::pair<int, Pairs> cases[] = {

@@ -2,7 +2,7 @@
 // folder for each one.
 //
 // A folder that the resolver looks into is read once and indexed by its
-// names under the one case rule (platform/ansi_case.h). The kernel tells of
+// names under the one case rule (formats/ansi_case.h). The kernel tells of
 // every change to an indexed folder (inotify), ours or anyone else's, and
 // Refresh takes those notices in before each resolution, so an index is never
 // older than the call that reads it. What the machine changes itself it also
@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/ansi_case.h"
+#include "formats/folded_text.h"
 
 namespace host {
 

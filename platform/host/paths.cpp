@@ -6,7 +6,8 @@
 #include <dirent.h>
 #include <system_error>
 
-#include "platform/ansi_case.h"
+#include "formats/folded_text.h"
+#include "formats/windows_names.h"
 #include "platform/dos/disk.h"
 #include "platform/host/machine.h"
 
@@ -29,10 +30,6 @@ char Upper(char c) {
 
 bool IsLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool ValidNameChar(unsigned char c) {
-    return c >= 0x20 && std::strchr("\"*:<>?|", c) == nullptr;
 }
 
 // Appends the names of `text` to `names`: empty names (doubled separators)
@@ -61,8 +58,7 @@ std::uint16_t AddComponents(std::string_view text, std::vector<std::string> &nam
         while (!part.empty() && (part.back() == '.' || part.back() == ' '))
             part.remove_suffix(1);
         if (part.empty() || part.size() > kMaxNameChars ||
-            !std::all_of(part.begin(), part.end(),
-                         [](char c) { return ValidNameChar(static_cast<unsigned char>(c)); }))
+            std::any_of(part.begin(), part.end(), winnames::IsForbiddenCharacter))
             return dos::kPathNotFound;
         names.emplace_back(part);
     }

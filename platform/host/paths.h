@@ -95,7 +95,7 @@ class MachineLookup final : public PathLookup {
     mutable bool fresh_ = false; // the notices were taken in
 };
 
-// Names compared under the one case rule (platform/ansi_case.h).
+// Names compared under the one case rule (formats/ansi_case.h).
 bool SameName(std::string_view a, std::string_view b);
 
 } // namespace host

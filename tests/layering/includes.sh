@@ -4,8 +4,9 @@
 # include. Prints every include that breaks a rule, and every source file in
 # a folder that has no rule, and fails when there is one.
 #   the installer (startup/ wizard/ payload/ shell/ settings/ fs/): of ours,
-#     platform/win16.h, resources/resource.h and the installer's own headers;
-#     of the system, the C library, zlib and the compiler's SSE2 intrinsics,
+#     platform/win16.h, resources/resource.h, the installer's own headers and
+#     the two formats it shares (formats/ansi_case.h, the case rule, and
+#     formats/windows_names.h, the name rule); of the system, the C library, zlib and the compiler's SSE2 intrinsics,
 #     no operating-system header;
 #   the uninstaller (uninstall/): the same, with its own headers in place of
 #     the installer's;
@@ -17,7 +18,8 @@
 #     platform/, platform/dos/ and formats/, and its own;
 #   platform/win32/ (real Windows): the same with its own in place of
 #     platform/host/'s, and <windows.h>;
-#   formats/: of ours, its own headers; of the system, the C++ library only;
+#   formats/: of ours, its own headers; of the system, the C++ library only,
+#     and the C library only in the two headers the installer includes;
 #   tools/vlrkpack/: formats/, payload/archive.h, platform/installer_mark.h
 #     and its own headers;
 #   tools/wine-driver/: formats/ and its own headers;
@@ -33,6 +35,9 @@ installer='startup|wizard|payload|shell|settings|fs'
 name='[A-Za-z0-9_]+'
 c_library='c(assert|ctype|errno|limits|stdarg|stddef|stdint|stdio|stdlib|string)'
 cpp_library='[a-z_]+'
+# The formats the installer shares with the machine and vlrkpack: the case
+# rule and the name rule, header-only and held to the C library.
+installer_formats='formats/(ansi_case|windows_names)\.h'
 platform_shared="platform/win16\.h|platform/$name\.h|platform/dos/$name\.h|formats/$name\.h"
 broken=0
 
@@ -79,7 +84,8 @@ while IFS= read -r file; do
   case $file in
     *_test.cpp | *_fixture.h | tests/* | fuzz/* | bench/*) ;;
     startup/* | wizard/* | payload/* | shell/* | settings/* | fs/*)
-      check "the installer" "platform/win16\.h|resources/resource\.h|($installer)/$name\.(h|inc)" \
+      check "the installer" \
+        "platform/win16\.h|resources/resource\.h|($installer)/$name\.(h|inc)|$installer_formats" \
         "$c_library|zlib\.h|emmintrin\.h" "$file" ;;
     uninstall/*)
       check "the uninstaller" "platform/win16\.h|resources/resource\.h|uninstall/$name\.(h|inc)" \
@@ -93,6 +99,8 @@ while IFS= read -r file; do
       check "platform/win32/" "$platform_shared|platform/win32/$name\.h" ".+" "$file" ;;
     platform/*/*) no_rule "$file" ;;
     platform/*) check "platform/'s shared headers" "" "$cpp_library" "$file" ;;
+    formats/ansi_case.h | formats/windows_names.h)
+      check "a format the installer includes" "$installer_formats" "$c_library" "$file" ;;
     formats/*) check "formats/" "formats/$name\.h" "$cpp_library" "$file" ;;
     tools/vlrkpack/*)
       check "tools/vlrkpack/" \

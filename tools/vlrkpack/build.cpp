@@ -1,11 +1,12 @@
 // build.cpp -- from a product folder to a payload: the archive in a fixed
 // order, compressed at zlib level 9 behind its length.
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <map>
 #include <zlib.h>
 
+#include "formats/folded_text.h"
+#include "formats/windows_names.h"
 #include "payload/archive.h"
 #include "tools/vlrkpack/pack.h"
 
@@ -103,29 +104,42 @@ std::vector<std::byte> WithLength(std::vector<std::byte> stream,
     return out;
 }
 
-std::string Upper(std::string text) {
-    for (char &c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
+// A name as the user reads it: control characters as \xHH.
+std::string Shown(const std::string &name) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) {
+            shown += "\\x";
+            shown += hex[c >> 4];
+            shown += hex[c & 15];
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
 }
 
 // A file or folder name as it will travel: checked on its own, before it is
-// joined into NAME!SUBDIR.
+// joined into NAME!SUBDIR, against the rule for what Windows can create.
 void CheckPart(const std::string &part, const fs::path &where) {
     if (part.find(ARCHIVE_SUBDIR_MARK) != std::string::npos)
-        throw Error(where.string() + ": a \"!\" in a file or folder name would be read as "
-                                     "the mark between file and subfolder");
+        throw Error(Shown(where.string()) + ": a \"!\" in a file or folder name would be read as "
+                                            "the mark between file and subfolder");
+    winnames::NameFault fault = winnames::CheckName(part.data(), part.size());
+    if (fault != winnames::kNameFine)
+        throw Error(Shown(where.string()) + ": the name \"" + Shown(part) +
+                    "\" cannot be installed: " + winnames::NameFaultText(fault));
 }
 
 void CheckName(const ProductFile &file) {
     if (file.name.size() > ARCHIVE_NAME_MAX)
-        throw Error(file.source.string() + ": the name \"" + file.name + "\" has " +
+        throw Error(Shown(file.source.string()) + ": the name \"" + Shown(file.name) + "\" has " +
                     std::to_string(file.name.size()) + " characters; the installer takes at most " +
                     std::to_string(ARCHIVE_NAME_MAX));
     if (!IsValidEntryName(file.name.c_str()))
-        throw Error(file.source.string() + ": the installer would refuse the name \"" + file.name +
-                    "\" (no \\, / or :, no empty, . or .. part, and no device name such as "
-                    "CON, NUL, AUX, PRN, COM1, LPT1 or CLOCK$)");
+        throw Error(Shown(file.source.string()) + ": the installer would refuse the name \"" +
+                    Shown(file.name) + "\"");
     if (file.size >= ARCHIVE_SIZE_LIMIT)
         throw Error(file.source.string() + ": " + std::to_string(file.size) +
                     " bytes; the installer takes files below 2^31 bytes");
@@ -191,15 +205,17 @@ std::vector<ProductFile> FilesOf(const fs::path &dir, const fs::path &root,
     return files;
 }
 
-// DOS compares names without case: two names that differ only in case, or a
-// file and a subfolder of one name, would land on one file.
+// Windows compares names without case, as code page 1252 folds it (\xC9 is
+// the capital of \xE9): two names that differ only in case, or a file and a
+// subfolder of one name, would land on one file.
 void CheckCollisions(const std::vector<ProductFile> &plain, const std::vector<Folder> &folders) {
     std::map<std::string, fs::path> seen;
     auto claim = [&seen](const std::string &key, const fs::path &path) {
-        auto [it, fresh] = seen.emplace(Upper(key), path);
+        auto [it, fresh] = seen.emplace(ansi::Folded(key), path);
         if (!fresh)
-            throw Error(path.string() + " and " + it->second.string() +
-                        " have the same name on DOS, where case does not count");
+            throw Error(Shown(path.string()) + " and " + Shown(it->second.string()) +
+                        " have the same name on Windows, where case does not count "
+                        "(code page 1252)");
     };
     for (const ProductFile &f : plain)
         claim(f.name, f.source);
@@ -262,10 +278,10 @@ std::vector<ProductFile> CollectProduct(const fs::path &dir, const fs::path &mai
         // DOS would take the name in any case, but the archive carries one
         // spelling: the packager chooses it, and is shown the file that matches.
         if (!relative.empty() && *relative.begin() != "..") {
-            std::string wanted_name = Upper(relative.string());
+            std::string wanted_name = ansi::Folded(relative.string());
             for (const ProductFile &f : files)
-                if (Upper(f.source.lexically_relative(root).string()) == wanted_name ||
-                    Upper(f.source.lexically_relative(dir).string()) == wanted_name)
+                if (ansi::Folded(f.source.lexically_relative(root).string()) == wanted_name ||
+                    ansi::Folded(f.source.lexically_relative(dir).string()) == wanted_name)
                     throw Error("the main program " + main.string() + " is not a file of " +
                                 dir.string() + ", but " + f.source.string() +
                                 " is: the names differ only in case; give --main " +

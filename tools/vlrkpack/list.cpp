@@ -7,6 +7,7 @@
 #include <set>
 #include <zlib.h>
 
+#include "formats/folded_text.h"
 #include "formats/res_image.h"
 #include "payload/archive.h"
 #include "tools/vlrkpack/pack.h"
@@ -89,12 +90,6 @@ class Inflater {
     std::uint64_t produced_ = 0;
 };
 
-std::string Upper(std::string text) {
-    for (char &c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string EntryLabel(std::size_t index, std::uint16_t count) {
     return "entry " + std::to_string(index + 1) + " of " + std::to_string(count);
 }
@@ -130,7 +125,7 @@ bool ReadEntries(Inflater &in, Listing &listing) {
         std::string name(field.data(), static_cast<std::size_t>(nul - field.data()));
         if (!IsValidEntryName(name.c_str()))
             listing.problems.push_back(label + ": the installer refuses the name \"" + name + "\"");
-        if (!seen.insert(Upper(name)).second)
+        if (!seen.insert(ansi::Folded(name)).second)
             listing.problems.push_back(label + ": the name \"" + name +
                                        "\" comes again (case does not count on DOS)");
         std::array<BYTE, ARCHIVE_SIZE_FIELD> size_field{};

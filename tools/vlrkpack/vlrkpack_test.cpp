@@ -140,6 +140,7 @@ TEST_F(VlrkpackTest, BuildRefusesWhatTheInstallerCannotInstall) {
         std::vector<std::string> files; // relative paths, empty contents
         const char *main;
         const char *says;
+        std::string named = ""; // what the refusal must name
     };
     const std::string long_name = std::string(46, 'N') + ".EX"; // 49 characters
     const Case cases[] = {
@@ -152,10 +153,38 @@ TEST_F(VlrkpackTest, BuildRefusesWhatTheInstallerCannotInstall) {
         {"missing main program", {"A.TXT"}, "M.EXE", "main program"},
         {"main program outside the folder", {"A.TXT"}, "../A.TXT", "main program"},
         {"empty product", {}, "M.EXE", "no files"},
-        {"colon in a name", {"M.EXE", "A:B.TXT"}, "M.EXE", "would refuse"},
-        {"backslash in a name", {"M.EXE", "A\\B.TXT"}, "M.EXE", "would refuse"},
+        {"colon in a name", {"M.EXE", "A:B.TXT"}, "M.EXE", "cannot hold \\ / :"},
+        {"backslash in a name", {"M.EXE", "A\\B.TXT"}, "M.EXE", "cannot hold \\ / :"},
+        {"star",
+         {"M.EXE", "A*B.TXT"},
+         "M.EXE",
+         "cannot hold \\ / :",
+         "/A*B.TXT: the name \"A*B.TXT\""},
+        {"question mark", {"M.EXE", "Q?.TXT"}, "M.EXE", "cannot hold \\ / :", "/Q?.TXT"},
+        {"bar", {"M.EXE", "P|Q.TXT"}, "M.EXE", "cannot hold \\ / :"},
+        {"angle brackets", {"M.EXE", "LT<GT>.TXT"}, "M.EXE", "cannot hold \\ / :"},
+        {"double quote", {"M.EXE", "Q\"T.TXT"}, "M.EXE", "cannot hold \\ / :"},
+        {"trailing dot", {"M.EXE", "TRAIL."}, "M.EXE", "dot or blank at the end"},
+        {"trailing blank", {"M.EXE", "TRAIL "}, "M.EXE", "dot or blank at the end"},
+        {"folder with a trailing dot", {"M.EXE", "SUB./A.TXT"}, "M.EXE", "dot or blank", "/SUB.: "},
+        {"control character", {"M.EXE", "A\x01.TXT"}, "M.EXE", "control characters", "/A\\x01.TXT"},
+        {"tab", {"M.EXE", "A\tB.TXT"}, "M.EXE", "control characters", "\"A\\x09B.TXT\""},
         {"device name", {"M.EXE", "con.txt"}, "M.EXE", "device"},
         {"device as a folder", {"M.EXE", "LPT1/A.TXT"}, "M.EXE", "device"},
+        {"port 0", {"M.EXE", "COM0.TXT"}, "M.EXE", "device"},
+        {"superscript port", {"M.EXE", "com\xB9.log"}, "M.EXE", "device", "/com\xB9.log"},
+        {"superscript printer", {"M.EXE", "LPT\xB3"}, "M.EXE", "device"},
+        {"console input", {"M.EXE", "CONIN$"}, "M.EXE", "device"},
+        {"console output as a folder", {"M.EXE", "conout$/A.TXT"}, "M.EXE", "device"},
+        {"names equal in code page 1252",
+         {"M.EXE", "\xC9.TXT", "\xE9.TXT"},
+         "M.EXE",
+         "same name",
+         "\xE9.TXT and "},
+        {"file and folder equal in code page 1252",
+         {"M.EXE", "\xDEORN", "\xFEorn/A.TXT"},
+         "M.EXE",
+         "same name"},
         {"mark in a file name", {"M.EXE", "A!B.TXT"}, "M.EXE", "\"!\""},
         {"mark in a folder name", {"M.EXE", "S!T/A.TXT"}, "M.EXE", "\"!\""},
         {"names equal without case", {"M.EXE", "a.txt", "A.TXT"}, "M.EXE", "same name"},
@@ -172,6 +201,8 @@ TEST_F(VlrkpackTest, BuildRefusesWhatTheInstallerCannotInstall) {
             ADD_FAILURE() << "accepted";
         } catch (const vlrkpack::Error &e) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            // It names the file (control characters shown) and the name.
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
         }
     }
     // 49 characters is the limit, and it is fine.

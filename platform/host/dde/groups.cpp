@@ -1,7 +1,7 @@
 // groups.cpp -- group files: names and text form.
 #include "platform/host/dde/groups.h"
 
-#include "platform/ansi_case.h"
+#include "formats/folded_text.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/ansi_case.h"
+#include "formats/folded_text.h"
 
 namespace host {
 
