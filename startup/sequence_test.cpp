@@ -338,6 +338,32 @@ TEST_F(SequenceTest, AFailedCopyKeepsWhatWasWrittenAndMakesNothingElse) {
     EXPECT_EQ(Started(), 0);
 }
 
+// Links planted in the destination before the installer runs: the one in
+// a file's place is replaced by the file, the file it named keeps its
+// contents and its mode; a folder link that leads elsewhere in the drive
+// takes nothing there, and the copy stops at the file it would have sent.
+TEST_F(SequenceTest, LinksPlantedInTheDestinationAreReplacedOrRefused) {
+    fs::create_directories(C("VLRK"));
+    fs::create_directories(C("OTHER"));
+    fs::create_directories(C("ELSEWHERE"));
+    std::ofstream(C("OTHER/KEEP.TXT")) << "keep";
+    fs::permissions(C("OTHER/KEEP.TXT"), fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("../OTHER/KEEP.TXT", C("VLRK/README.TXT"));
+    fs::create_directory_symlink("../ELSEWHERE", C("VLRK/SAMPLES"));
+    Install(std::string(kPath) + kAgree + kAssociate + "ok\n");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("Filename=C:\\\\VLRK\\\\SAMPLES\\\\PICTURE.VKP"),
+              std::string::npos)
+        << Messages()[0];
+    EXPECT_FALSE(fs::is_symlink(C("VLRK/README.TXT")));
+    EXPECT_EQ(test_files::ReadText(C("VLRK/README.TXT")), "read me");
+    EXPECT_EQ(test_files::ReadText(C("OTHER/KEEP.TXT")), "keep");
+    EXPECT_EQ(fs::status(C("OTHER/KEEP.TXT")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(fs::is_empty(C("ELSEWHERE")));
+    EXPECT_FALSE(GroupMade());
+}
+
 // The data file's record means the copy ended: a copy that stops over an
 // earlier complete installation takes it away, and a complete one makes it
 // again as its last record.

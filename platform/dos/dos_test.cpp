@@ -230,6 +230,82 @@ TEST_F(DosTest, ReadOnlyFilesAndAccessModes) {
     EXPECT_TRUE(fs::is_symlink(C("Link.txt")));
 }
 
+// Links planted in a folder the installer fills: reads follow them, but
+// nothing is changed through one. No file is made, replaced, written,
+// removed or given a mode in the folder a link leads to, and the file a
+// link names keeps its mode. Removing the link itself is allowed, so that a
+// new file can take its name.
+TEST_F(DosTest, NothingIsChangedThroughALinkInsideTheDrive) {
+    fs::create_directories(C("VLRK"));
+    fs::create_directories(C("ELSEWHERE"));
+    fs::create_directories(C("OTHER"));
+    Write("ELSEWHERE/X.TXT", "x");
+    Write("OTHER/KEEP.TXT", "keep");
+    fs::create_directory_symlink("../ELSEWHERE", C("VLRK/SUB"));
+    fs::create_symlink("../OTHER/KEEP.TXT", C("VLRK/A.TXT"));
+    Boot();
+    const fs::perms keep_mode = fs::status(C("OTHER/KEEP.TXT")).permissions();
+    const fs::perms x_mode = fs::status(C("ELSEWHERE/X.TXT")).permissions();
+
+    struct PathCall {
+        WORD ax;
+        const char *path;
+        WORD cx;
+    };
+    const PathCall path_calls[] = {
+        {0x3900, "C:\\VLRK\\SUB\\D", 0},     {0x7139, "C:\\VLRK\\SUB\\D", 0},
+        {0x4100, "C:\\VLRK\\SUB\\X.TXT", 0}, {0x7141, "C:\\VLRK\\SUB\\X.TXT", 0},
+        {0x4301, "C:\\VLRK\\SUB\\X.TXT", 1}, {0x4301, "C:\\VLRK\\A.TXT", 1},
+        {0x4301, "C:\\VLRK\\A.TXT", 0},
+    };
+    for (const PathCall &c : path_calls) {
+        DOSREGS r = Path(c.ax, c.path, c.cx);
+        EXPECT_TRUE(r.carry) << std::hex << c.ax << " " << c.path;
+        EXPECT_EQ(r.ax, 5) << std::hex << c.ax << " " << c.path;
+    }
+    struct OpenCall {
+        WORD mode, action;
+        const char *path;
+    };
+    const OpenCall open_calls[] = {
+        {0x42, 0x10, "C:\\VLRK\\SUB\\B.TXT"}, // create
+        {0x42, 0x12, "C:\\VLRK\\SUB\\X.TXT"}, // replace
+        {0x41, 0x01, "C:\\VLRK\\SUB\\X.TXT"}, // open for writing
+        {0x40, 0x12, "C:\\VLRK\\A.TXT"},      // replace what the link names
+        {0x42, 0x01, "C:\\VLRK\\A.TXT"},
+    };
+    for (const OpenCall &c : open_calls)
+        for (WORD ax : {0x716C, 0x6C00}) {
+            DOSREGS r = Open(ax, c.path, c.mode, c.action);
+            EXPECT_TRUE(r.carry) << c.path << " " << c.action;
+            EXPECT_EQ(r.ax, 5) << c.path << " " << c.action;
+        }
+    EXPECT_EQ(Read("OTHER/KEEP.TXT"), "keep");
+    EXPECT_EQ(Read("ELSEWHERE/X.TXT"), "x");
+    EXPECT_EQ(fs::status(C("OTHER/KEEP.TXT")).permissions(), keep_mode);
+    EXPECT_EQ(fs::status(C("ELSEWHERE/X.TXT")).permissions(), x_mode);
+    EXPECT_EQ(std::distance(fs::directory_iterator(C("ELSEWHERE")), fs::directory_iterator()), 1);
+
+    // Reads follow the links.
+    for (const char *path : {"C:\\VLRK\\SUB\\X.TXT", "C:\\VLRK\\A.TXT"}) {
+        DOSREGS r = Open(0x716C, path, 0x40, 0x01);
+        ASSERT_FALSE(r.carry) << path;
+        char text[8] = {};
+        EXPECT_GT(_hread(static_cast<HFILE>(r.ax), text, sizeof text - 1), 0);
+        _lclose(static_cast<HFILE>(r.ax));
+    }
+
+    // The link goes, and a file of the folder's own takes its name.
+    ASSERT_FALSE(Path(0x4100, "C:\\VLRK\\A.TXT").carry);
+    DOSREGS r = Open(0x716C, "C:\\VLRK\\A.TXT", 0x42, 0x12);
+    ASSERT_FALSE(r.carry);
+    EXPECT_EQ(_hwrite(static_cast<HFILE>(r.ax), "new", 3), 3);
+    _lclose(static_cast<HFILE>(r.ax));
+    EXPECT_FALSE(fs::is_symlink(C("VLRK/A.TXT")));
+    EXPECT_EQ(Read("VLRK/A.TXT"), "new");
+    EXPECT_EQ(Read("OTHER/KEEP.TXT"), "keep");
+}
+
 // A file the machine made is known without a look at the disk only until
 // another program changes it: its mode, or a link moved over its name.
 TEST_F(DosTest, AFileTheMachineMadeIsLookedAtAgainOnceAnotherChangesIt) {

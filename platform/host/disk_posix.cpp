@@ -69,6 +69,13 @@ std::uint16_t IsReadOnly(const ResolvedPath &p, bool &read_only) {
     return 0;
 }
 
+// Nothing is changed through a symbolic link (paths.h): not a file a link
+// names, nor anything in a folder a link leads to. Deleting a link is
+// allowed: it removes the link, so a new file can take its name.
+bool ThroughLink(const ResolvedPath &p) {
+    return p.link || p.through_link;
+}
+
 class PosixFile final : public GatheredFile {
   public:
     explicit PosixFile(int fd) : fd_(fd) {}
@@ -162,8 +169,8 @@ std::uint16_t DiskMakeDir(std::string_view path) {
     ResolvedPath p;
     if (std::uint16_t error = Resolve(path, p); error != 0)
         return error;
-    if (p.kind != NodeKind::kMissing)
-        return kAccessDenied; // exists already (or is the root)
+    if (p.kind != NodeKind::kMissing || p.through_link)
+        return kAccessDenied; // exists already (or is the root), or in a link's folder
     if (::mkdir(p.linux_path().c_str(), 0777) != 0)
         return FromErrno(errno);
     host::machine().folders.added(p.parent.native(), p.name);
@@ -176,7 +183,7 @@ std::uint16_t DiskDelete(std::string_view path) {
         return error;
     if (p.kind == NodeKind::kMissing)
         return kFileNotFound;
-    if (p.kind != NodeKind::kFile)
+    if (p.kind != NodeKind::kFile || p.through_link)
         return kAccessDenied;
     bool read_only = false;
     if (std::uint16_t error = IsReadOnly(p, read_only); error != 0)
@@ -217,6 +224,8 @@ std::uint16_t DiskSetAttributes(std::string_view path, std::uint16_t attributes)
     if (std::uint16_t error = Resolve(path, p); error != 0)
         return error;
     constexpr std::uint16_t kSettable = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+    if (p.kind != NodeKind::kMissing && ThroughLink(p))
+        return kAccessDenied; // chmod would change what the link leads to
     switch (p.kind) {
     case NodeKind::kMissing:
         return kFileNotFound;
@@ -254,7 +263,7 @@ std::uint16_t DiskOpen(std::string_view path, const OpenRequest &request, Opened
         if (std::uint16_t error = IsReadOnly(p, read_only); error != 0)
             return error;
         bool replace = if_exists == 2;
-        if (read_only && (access != 0 || replace))
+        if ((read_only || ThroughLink(p)) && (access != 0 || replace))
             return kAccessDenied;
         // A replace needs a writable descriptor whatever the DOS access;
         // the handle table keeps the access that DOS enforces.
@@ -268,6 +277,8 @@ std::uint16_t DiskOpen(std::string_view path, const OpenRequest &request, Opened
     case NodeKind::kMissing: {
         if (if_missing == 0)
             return kFileNotFound;
+        if (p.through_link)
+            return kAccessDenied;
         flags |= O_CREAT | O_EXCL | (access == 0 ? O_RDWR : access == 1 ? O_WRONLY : O_RDWR);
         mode_t mode = (request.attributes & kAttrReadOnly) ? 0444 : 0666;
         fd = ::open(p.linux_path().c_str(), flags, mode);

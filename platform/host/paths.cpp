@@ -136,16 +136,19 @@ std::uint16_t ResolveDosPath(std::string_view path, const PathLookup &lookup, Re
 
     fs::path dir = *root;
     std::size_t count = name.components.size();
+    bool through_link = false;
     for (std::size_t i = 0; i + 1 < count; ++i) {
         DiskNode node = lookup.find(*root, dir, name.components[i]);
         if (node.kind != NodeKind::kDirectory)
             return dos::kPathNotFound;
+        through_link = through_link || node.link;
         dir = node.target;
     }
 
     out.drive = name.drive;
     out.root = *root;
     out.parent = dir;
+    out.through_link = through_link;
     out.dos_path = std::string(1, name.drive) + ":\\";
     for (std::size_t i = 0; i < count; ++i)
         out.dos_path += (i ? "\\" : "") + name.components[i];
@@ -159,6 +162,7 @@ std::uint16_t ResolveDosPath(std::string_view path, const PathLookup &lookup, Re
     out.kind = last.kind;
     out.target = last.target;
     out.perms = last.perms;
+    out.link = last.link;
     return 0;
 }
 
@@ -262,6 +266,7 @@ DiskNode MachineLookup::find(const fs::path &root, const fs::path &dir,
             index.note_folder(dir.native(), found);
         return node;
     }
+    node.link = true;
     fs::path target = fs::canonical(path, ec);
     if (ec) { // dangling or looping
         node.kind = NodeKind::kOther;

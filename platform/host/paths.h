@@ -30,6 +30,7 @@ struct DiskNode {
     std::string name; // the name as the host spells it (as given when missing)
     NodeKind kind = NodeKind::kMissing;
     std::filesystem::path target; // where the name leads, links followed
+    bool link = false;            // the name itself is a symbolic link
     // What the lookup saw of the target's permissions when it looked at it.
     std::optional<std::filesystem::perms> perms;
 };
@@ -69,6 +70,12 @@ struct ResolvedPath {
     std::filesystem::path target;                // when it exists: where it leads
     std::optional<std::filesystem::perms> perms; // of the target, when the lookup saw them
     std::string dos_path;                        // "C:\DIR\NAME", as given but complete
+    // The last name is a symbolic link (inside the drive, or it would not
+    // lead anywhere), and a folder on the way was one. Reads follow them;
+    // the disk writes through neither, so a link planted in a folder the
+    // installer fills cannot send its files, or a change of mode, elsewhere.
+    bool link = false;
+    bool through_link = false;
 
     // The Linux path of the name itself (a link, not where it leads).
     std::filesystem::path linux_path() const { return name.empty() ? parent : parent / name; }

@@ -170,6 +170,13 @@ std::uint16_t DiskSetAttributes(std::string_view path, std::uint16_t attributes)
     constexpr std::uint16_t kSettable = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
     if (attributes & kAttrVolume)
         return kAccessDenied;
+    // A link (a symbolic link or a junction) keeps what it leads to as it
+    // is: the copy clears the attributes of each file before replacing it.
+    DWORD found = GetFileAttributesA(Text(path).c_str());
+    if (found == INVALID_FILE_ATTRIBUTES)
+        return LastError();
+    if (found & FILE_ATTRIBUTE_REPARSE_POINT)
+        return kAccessDenied;
     DWORD set = attributes & kSettable;
     return SetFileAttributesA(Text(path).c_str(), set ? set : FILE_ATTRIBUTE_NORMAL) ? 0
                                                                                      : LastError();
@@ -204,6 +211,10 @@ std::uint16_t DiskOpen(std::string_view path, const OpenRequest &request, Opened
     DWORD found = GetFileAttributesA(name.c_str());
     if (found != INVALID_FILE_ATTRIBUTES) {
         if (found & FILE_ATTRIBUTE_DIRECTORY)
+            return kAccessDenied;
+        // Nothing is written through a link: the copy deletes the link and
+        // makes a file of its own in its place.
+        if ((found & FILE_ATTRIBUTE_REPARSE_POINT) && (access != 0 || if_exists == 2))
             return kAccessDenied;
         if (if_exists == 0)
             return kFileExists;

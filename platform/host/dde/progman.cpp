@@ -36,6 +36,14 @@ std::optional<std::string> ReadGroupFile(const std::filesystem::path &file) {
     return text;
 }
 
+// The groups' folder is a symbolic link: it leads out of the prefix, so,
+// like a registry.reg that is a link, it is neither read nor written; the
+// changes are kept and reported as unsaved.
+bool IsLinkedFolder(const std::filesystem::path &folder) {
+    std::error_code ec;
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(folder, ec));
+}
+
 // "C:\VLRK\VLRK.EXE -x" -> "VLRK": the program's file name without extension.
 std::string DefaultItemName(std::string_view command_line) {
     std::string_view program = command_line.substr(0, command_line.find(' '));
@@ -81,10 +89,11 @@ void ProgramManager::read_store(bool set_aside) {
     groups_.clear();
     std::error_code ec;
     std::vector<std::filesystem::path> files;
-    for (const auto &entry : std::filesystem::directory_iterator(folder_, ec))
-        if (entry.path().extension() == ".grp" &&
-            entry.symlink_status(ec).type() == std::filesystem::file_type::regular)
-            files.push_back(entry.path());
+    if (!IsLinkedFolder(folder_))
+        for (const auto &entry : std::filesystem::directory_iterator(folder_, ec))
+            if (entry.path().extension() == ".grp" &&
+                entry.symlink_status(ec).type() == std::filesystem::file_type::regular)
+                files.push_back(entry.path());
     for (const auto &[file, text] : unsaved_)
         if (text && std::find(files.begin(), files.end(), file) == files.end())
             files.push_back(file); // a group not yet written at all
@@ -157,6 +166,10 @@ void ProgramManager::flush() {
 void ProgramManager::save_unsaved() {
     if (unsaved_.empty())
         return;
+    if (IsLinkedFolder(folder_)) {
+        why_ = "it is a symbolic link, which is never followed";
+        return;
+    }
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
     for (auto it = unsaved_.begin(); it != unsaved_.end();) {

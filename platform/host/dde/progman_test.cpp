@@ -282,4 +282,26 @@ TEST_F(ProgmanTest, PlantedLinksAreNeverFollowedAndSetAsideFilesAreKept) {
     EXPECT_EQ(Read(GroupFile("viewlark.grp")), "Viewlark\nv.exe\tv\t\t\t\t\t\t\t\n");
 }
 
+// The groups' folder as a link leads out of the prefix: like registry.reg
+// as a link, nothing is read from it and nothing written through it; the
+// changes are kept and told as unsaved.
+TEST_F(ProgmanTest, AGroupsFolderThatIsALinkIsNeitherReadNorWritten) {
+    const std::filesystem::path elsewhere = prefix_ / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::ofstream(elsewhere / "old.grp") << "Old\nx.exe\tX\t\t\t\t\t\t\t\n";
+    std::filesystem::create_directory_symlink(elsewhere, prefix_ / "progman");
+    Boot();
+    EXPECT_EQ(Progman().group("Old"), nullptr);
+    EXPECT_TRUE(Run("[CreateGroup(Viewlark)][AddItem(v.exe)]"));
+    EXPECT_TRUE(Run("[ShowGroup(Viewlark,1)][AddItem(w.exe)]")); // kept between conversations
+    EXPECT_EQ(Progman().group("Viewlark")->items.size(), 2u);
+    EXPECT_NE(Progman().unsaved_report().find("symbolic link"), std::string::npos)
+        << Progman().unsaved_report();
+    std::vector<std::string> files;
+    for (const auto &entry : std::filesystem::directory_iterator(elsewhere))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"old.grp"});
+    EXPECT_TRUE(std::filesystem::is_symlink(prefix_ / "progman"));
+}
+
 } // namespace
