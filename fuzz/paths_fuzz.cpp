@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/windows_names.h"
 #include "fuzz/support.h"
 #include "platform/host/machine.h"
 #include "platform/host/paths.h"
@@ -31,6 +32,27 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The names of an expanded path below its root (a drive's, or a network
+// path's server and share), each one Windows can create.
+bool HoldsOnlyWindowsNames(std::string_view expanded) {
+    std::size_t start = 3;
+    if (expanded.starts_with("\\\\")) {
+        std::size_t server = expanded.find('\\', 2);
+        std::size_t share =
+            server == std::string_view::npos ? server : expanded.find('\\', server + 1);
+        start = share == std::string_view::npos ? expanded.size() : share + 1;
+    }
+    while (start < expanded.size()) {
+        std::size_t end = std::min(expanded.find('\\', start), expanded.size());
+        if (end > start &&
+            winnames::CheckName(expanded.data() + start, end - start) != winnames::kNameFine)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 using fuzz::Check;
 using fuzz::Show;
 
@@ -239,7 +261,8 @@ void Operate(int operation, const std::string &path) {
     switch (operation) {
     case 1: {
         // The destination's preparation: trimmed in place, expanded, every
-        // level made. It may fail only where the expansion does.
+        // level made. It fails where the expansion does, and where a name
+        // of the expanded path is one Windows cannot create.
         std::string cut = path.substr(0, PATH_SIZE - 1);
         lstrcpy(InstallState.DestinationPath, cut.c_str());
         std::size_t blanks = cut.find_first_not_of(" \t");
@@ -248,7 +271,9 @@ void Operate(int operation, const std::string &path) {
         Check(trimmed == InstallState.DestinationPath,
               "the destination " + Show(cut) + " became " + Show(InstallState.DestinationPath));
         std::vector<char> expanded(PATH_SIZE);
-        Check(result == (ExpandPath(trimmed.c_str(), expanded.data()) == 0 ? 0 : 1),
+        bool ready = ExpandPath(trimmed.c_str(), expanded.data()) == 0 &&
+                     HoldsOnlyWindowsNames(expanded.data());
+        Check(result == (ready ? 0 : 1),
               "preparing " + Show(trimmed) + " returns " + std::to_string(result));
         break;
     }
