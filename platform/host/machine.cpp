@@ -229,6 +229,8 @@ void ResetMachine(const MachineConfig &config) {
     for (const std::string &notice : m.registry.take_notices())
         Notice(notice);
     m.dde.start(m.prefix / "progman", m.personality.progman_running, &m.transcript);
+    for (const std::string &notice : m.dde.progman().take_notices())
+        Notice(notice);
 
     if (config.load_environment)
         m.user.load_environment(); // WIN16_SCRIPT, else the person at standard input

@@ -75,6 +75,7 @@ void ProgramManager::load(const std::filesystem::path &folder) {
     active_.clear();
     replaced_.reset();
     unsaved_.clear();
+    notices_.clear();
     if (folder.empty())
         return;
     FolderLock lock(folder);
@@ -111,8 +112,13 @@ void ProgramManager::read_store(bool set_aside) {
             continue; // unreadable now: leave it for a later start
         auto group = ParseGroupFile(*text);
         if (!group || find(group->name)) {
-            if (set_aside)
-                SetAside(file);
+            if (!set_aside)
+                continue;
+            const std::string why =
+                group ? "repeats the group " + group->name : std::string("is not a group file");
+            if (auto aside = SetAside(file))
+                notices_.push_back("progman/" + file.filename().string() + " " + why +
+                                   ": set aside as " + aside->filename().string());
             continue;
         }
         group->file = file;

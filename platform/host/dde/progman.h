@@ -76,6 +76,8 @@ class ProgramManager {
     // What is still not written, as a sentence for the person; empty when
     // every change is in its file.
     std::string unsaved_report() const;
+    // What the last load has to tell the person (files set aside), once.
+    std::vector<std::string> take_notices() { return std::move(notices_); }
 
     // ---- read back, for tests ----
     const std::vector<ProgmanGroup> &groups() const { return groups_; }
@@ -109,6 +111,7 @@ class ProgramManager {
     // Group files to write (their text) or to remove (nothing), not yet done.
     std::map<std::filesystem::path, std::optional<std::string>> unsaved_;
     std::string why_; // why the last write failed
+    std::vector<std::string> notices_;
     int conversations_ = 0;
     std::unique_ptr<FolderLock> lock_;
     std::size_t syncs_ = 0;

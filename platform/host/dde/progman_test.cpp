@@ -193,6 +193,12 @@ TEST_F(ProgmanTest, UnreadableGroupFilesAreSetAside) {
     EXPECT_TRUE(std::filesystem::exists(GroupFile("bad.grp.bad")));
     EXPECT_TRUE(std::filesystem::exists(GroupFile("twin.grp.bad")));
     EXPECT_TRUE(std::filesystem::exists(GroupFile("notes.txt")));
+    // Each is told, on standard error and in the transcript.
+    EXPECT_EQ(
+        host::machine().transcript.lines,
+        (std::vector<std::string>{
+            "notice \"progman/bad.grp is not a group file: set aside as bad.grp.bad\"",
+            "notice \"progman/twin.grp repeats the group GOOD: set aside as twin.grp.bad\""}));
     // A new group named like a file set aside gets a file of its own.
     ASSERT_TRUE(Run("[CreateGroup(Bad)]"));
     EXPECT_TRUE(std::filesystem::exists(GroupFile("bad.grp")));
