@@ -12,7 +12,9 @@ add_library(win16_win32 OBJECT
   ${CMAKE_SOURCE_DIR}/platform/win32/dde_win32.cpp
   ${CMAKE_SOURCE_DIR}/platform/win32/disk_win32.cpp
   ${CMAKE_SOURCE_DIR}/platform/win32/foreground.cpp
-  ${CMAKE_SOURCE_DIR}/platform/win32/win16_win32.cpp)
+  ${CMAKE_SOURCE_DIR}/platform/win32/win16_win32.cpp
+  ${CMAKE_SOURCE_DIR}/platform/win32/worker_bridge.cpp
+  ${CMAKE_SOURCE_DIR}/platform/win32/worker_win32.cpp)
 target_include_directories(win16_win32 PUBLIC ${CMAKE_SOURCE_DIR})
 set(WINDOWS_STATIC -static -static-libgcc -static-libstdc++)
 # The same sources give the same bytes: no link time in the headers, and no

@@ -111,6 +111,26 @@ LPSTR lstrcat(LPSTR dest, LPCSTR src);
 std::int16_t lstrlen(LPCSTR s);
 std::int16_t lstrcmp(LPCSTR a, LPCSTR b);
 
+/* A second thread, which Windows 3.1 does not have: the installer's own,
+   below the Windows API, for work that calls nothing of this header but the
+   functions here and hmemcpy (the payload inflated ahead of the copy). */
+typedef struct tagWORKER *HWORKER;
+typedef struct tagCOUNTER *HCOUNTER;
+typedef void (*WORKERPROC)(LPVOID argument);
+/* Runs proc(argument) on a thread of its own; 0 when none can be had, and
+   the caller does the work itself. */
+HWORKER StartWorker(WORKERPROC proc, LPVOID argument);
+/* Waits until the worker's proc has returned, then forgets the worker. */
+void JoinWorker(HWORKER worker);
+/* A count one thread raises and another waits on; 0 when out of memory. */
+HCOUNTER CreateCounter(WORD initial);
+void RaiseCounter(HCOUNTER counter);
+/* Waits for the count to be above zero and takes one: TRUE. FALSE, at once
+   and for good, after AbandonCounter (or when the machine ends). */
+BOOL LowerCounter(HCOUNTER counter);
+void AbandonCounter(HCOUNTER counter);
+void DeleteCounter(HCOUNTER counter);
+
 /* File handles of DOS. Byte counts are 32-bit; -1 (HFILE_ERROR) on failure. */
 LONG _hread(HFILE file, LPVOID buffer, LONG count);
 LONG _hwrite(HFILE file, LPCVOID buffer, LONG count);

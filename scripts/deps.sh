@@ -13,7 +13,7 @@
 # ./check installs.
 set -euo pipefail
 declare -A groups=(
-  [build]="cmake g++ make zlib1g-dev libncurses-dev"
+  [build]="cmake g++ make zlib1g-dev libisal-dev libncurses-dev"
   [test]="libgtest-dev tmux"
   [windows]="binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev"
   [fuzz]="clang libclang-rt-14-dev"

@@ -190,8 +190,10 @@ std::optional<std::filesystem::path> DriveRoot(char letter) {
 
 void ResetMachine(const MachineConfig &config) {
     auto &current = Current();
-    if (current)
+    if (current) {
+        current->workers.stop_all();
         current->transcript.close();
+    }
     current.reset();
     current = std::make_unique<Machine>();
     Machine &m = *current;
@@ -246,6 +248,7 @@ void Notice(std::string_view text) {
 
 bool ShutdownMachine() {
     Machine &m = machine();
+    m.workers.stop_all();
     // What could not be saved while the program ran is tried once more.
     m.registry.compact();
     m.dde.shut_down();

@@ -24,6 +24,7 @@
 #include "platform/host/resources.h"
 #include "platform/host/transcript.h"
 #include "platform/host/user/user.h"
+#include "platform/host/workers.h"
 
 namespace host {
 
@@ -63,6 +64,8 @@ struct Machine {
     std::array<std::filesystem::path, 26> drive_roots;
     FolderIndex folders;
     CallFaults calls;
+    // Last, so that it goes first: its workers read what the rest holds.
+    Workers workers;
 };
 
 Machine &machine();

@@ -1,0 +1,214 @@
+// inflate_ahead_test.cpp -- the copy with the payload inflated ahead on a
+// second thread against the copy inflating on its own thread: the same
+// files, the same DOS calls in the same order, the same install log and
+// the same report, whatever the stream or the disk does; and no thread is
+// left once the payload is released.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "payload/archive.h"
+#include "startup/setup.h"
+#include "tests/unit/files.h"
+#include "tests/unit/machine_fixture.h"
+#include "tools/vlrkpack/pack.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::byte>;
+using host::machine;
+
+// Threads of this process, as the kernel lists them.
+std::size_t ThreadCount() {
+    std::size_t count = 0;
+    for (const auto &entry : fs::directory_iterator("/proc/self/task"))
+        count += entry.is_directory() ? 1 : 0;
+    return count;
+}
+
+Bytes Noise(std::size_t size, std::uint32_t seed) {
+    Bytes out(size);
+    for (std::byte &b : out) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<std::byte>(seed >> 24);
+    }
+    return out;
+}
+
+Bytes Text(std::size_t size, std::uint32_t seed) {
+    static const char *const words[] = {"picture ", "viewer ", "palette ", "zoom\r\n"};
+    Bytes out;
+    while (out.size() < size) {
+        seed = seed * 1664525u + 1013904223u;
+        for (const char *c = words[seed >> 30]; *c; ++c)
+            out.push_back(static_cast<std::byte>(*c));
+    }
+    out.resize(size);
+    return out;
+}
+
+// A product of several ring buffers' worth: text that inflates fast, noise
+// that does not, small files between, one in a subfolder.
+Bytes Product() {
+    std::vector<vlrkpack::MemoryEntry> entries = {{"VLRK.EXE", Noise(150000, 1)},
+                                                  {"README.TXT", Text(900000, 2)}};
+    for (int i = 0; i < 40; ++i)
+        entries.push_back({"F" + std::to_string(i) + ".DAT", Noise(100 + 997 * i, 3 + i)});
+    entries.push_back({"BIG.BMP!PICS", Noise(300000, 99)});
+    entries.push_back({"LAST.TXT", Text(70000, 5)});
+    return vlrkpack::CompressPayload(vlrkpack::ArchiveBytes(entries));
+}
+
+struct Outcome {
+    std::int16_t opened = -1, copied = -1;
+    std::vector<std::string> calls;     // every DOS call: function, count, name
+    std::vector<std::string> log;       // the install log's subkeys
+    std::vector<std::string> reports;   // transcript lines of the reports
+    std::map<std::string, Bytes> files; // what the destination holds
+    std::size_t most_threads = 0;       // from the open to the copy's end
+    std::size_t threads_after = 0;      // once the payload is released
+    bool operator==(const Outcome &) const = default;
+};
+
+class InflateAheadTest : public MachineTest {
+  protected:
+    void SetUp() override {
+        log_dos_calls_ = true;
+        MachineTest::SetUp();
+    }
+
+    // The payload installed into C:\VLRK; `ahead`: a worker may be had.
+    Outcome Install(const Bytes &payload, bool ahead, std::uint64_t space = 0) {
+        Boot();
+        formats::ResEntry entry;
+        entry.type = formats::IntResource(PAYLOAD_RESOURCE_TYPE);
+        entry.name = formats::IntResource(PAYLOAD_RESOURCE_NUMBER);
+        entry.data = payload;
+        machine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
+        machine().workers.refuse = !ahead;
+        if (space != 0)
+            machine().dos.faults.space_left['C'] = space;
+        machine().user.script("ok\n"); // the answer to a report
+        lstrcpy(InstallState.DestinationPath, "C:\\VLRK");
+        InstallState.LongFileNamesAvailable = 1;
+        FsStartup();
+
+        Outcome out;
+        out.most_threads = ThreadCount();
+        static Outcome *current;
+        current = &out;
+        out.opened = OpenPayload();
+        out.most_threads = std::max(out.most_threads, ThreadCount());
+        if (out.opened == 0 && PrepareDestination() == 0)
+            out.copied = CopyArchive(
+                [] { current->most_threads = std::max(current->most_threads, ThreadCount()); });
+        ClosePayload();
+        out.threads_after = ThreadCount();
+
+        for (const auto &call : machine().dos.log)
+            out.calls.push_back(std::to_string(call.function) + " " + std::to_string(call.cx) +
+                                " " + call.name);
+        out.log = machine().registry.subkeys("Viewlark\\installed");
+        for (const std::string &line : machine().transcript.lines)
+            if (line.starts_with("message "))
+                out.reports.push_back(line);
+        for (const auto &e : fs::recursive_directory_iterator(C("VLRK")))
+            if (e.is_regular_file())
+                out.files[e.path().lexically_relative(C()).string()] =
+                    test_files::ReadBytes(e.path());
+        return out;
+    }
+
+    // The same installation both ways: equal outcomes, a worker only where
+    // one was given, and none left after either.
+    Outcome Compare(const Bytes &payload, std::uint64_t space = 0) {
+        std::size_t before = ThreadCount();
+        Outcome alone = Install(payload, false, space);
+        Outcome ahead = Install(payload, true, space);
+        EXPECT_EQ(alone.most_threads, before) << "the copy's thread inflated alone";
+        EXPECT_GT(ahead.most_threads, before) << "a worker inflated ahead";
+        EXPECT_EQ(alone.threads_after, before);
+        EXPECT_EQ(ahead.threads_after, before) << "the worker is gone";
+        alone.most_threads = ahead.most_threads = 0;
+        EXPECT_EQ(alone.calls, ahead.calls);
+        EXPECT_EQ(alone.log, ahead.log);
+        EXPECT_EQ(alone.reports, ahead.reports);
+        EXPECT_TRUE(alone.files == ahead.files) << "the files differ";
+        EXPECT_EQ(alone.opened, ahead.opened);
+        EXPECT_EQ(alone.copied, ahead.copied);
+        return ahead;
+    }
+};
+
+const char kCorrupt[] = "message \"Error\" \"Corrupted data. Installation aborted.\"";
+
+TEST_F(InflateAheadTest, AGoodPayloadIsWrittenTheSameBothWays) {
+    Outcome out = Compare(Product());
+    EXPECT_EQ(out.copied, 0);
+    EXPECT_TRUE(out.reports.empty());
+    EXPECT_EQ(out.files.size(), 44u);
+    EXPECT_EQ(out.log.size(), 45u); // the files and the data file's record
+}
+
+TEST_F(InflateAheadTest, DamageIsMetAtTheSameCallBothWays) {
+    Bytes good = Product();
+    struct Case {
+        const char *what;
+        Bytes payload;
+    };
+    Bytes cut = good; // the stream ends inside BIG.BMP's data
+    cut.resize(cut.size() * 3 / 4);
+    PutLittle32(reinterpret_cast<BYTE *>(cut.data()), static_cast<DWORD>(cut.size() - 4));
+    Bytes wrong_check = good; // the trailer's last byte
+    wrong_check.back() ^= std::byte{0x01};
+    Bytes flipped = good; // a bit of the deflate data in the middle
+    flipped[good.size() / 2] ^= std::byte{0x10};
+    for (const Case &c : {Case{"cut inside an entry", cut}, Case{"a wrong Adler-32", wrong_check},
+                          Case{"damaged data", flipped}}) {
+        SCOPED_TRACE(c.what);
+        Outcome out = Compare(c.payload);
+        EXPECT_EQ(out.copied, -1);
+        EXPECT_EQ(out.reports, std::vector<std::string>{kCorrupt});
+        EXPECT_FALSE(out.files.empty()) << "the copy got under way";
+    }
+}
+
+TEST_F(InflateAheadTest, AFullDiskIsMetAtTheSameWriteBothWays) {
+    for (std::uint64_t space : {1ull, 500000ull, 1100000ull}) {
+        SCOPED_TRACE(space);
+        Outcome out = Compare(Product(), space);
+        EXPECT_EQ(out.copied, -1);
+        ASSERT_EQ(out.reports.size(), 1u);
+        EXPECT_NE(out.reports[0].find("Error writing file"), std::string::npos);
+    }
+}
+
+TEST_F(InflateAheadTest, TheWorkerIsGoneWhenThePayloadIsLeftUnread) {
+    // Opened and closed without a copy, as when the person leaves the
+    // wizard; and a machine that ends under an open payload.
+    std::size_t before = ThreadCount();
+    Bytes payload = Product();
+    Install(payload, true, 0);
+    formats::ResEntry entry;
+    entry.type = formats::IntResource(PAYLOAD_RESOURCE_TYPE);
+    entry.name = formats::IntResource(PAYLOAD_RESOURCE_NUMBER);
+    entry.data = payload;
+    machine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
+    ASSERT_EQ(OpenPayload(), 0);
+    EXPECT_GT(ThreadCount(), before);
+    ClosePayload();
+    EXPECT_EQ(ThreadCount(), before);
+
+    ASSERT_EQ(OpenPayload(), 0);
+    EXPECT_GT(ThreadCount(), before);
+    Boot(); // the machine ends; the next boot resets the installer
+    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_FALSE(PayloadHeld());
+}
+
+} // namespace
