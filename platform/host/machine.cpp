@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <system_error>
 
 namespace host {
@@ -37,18 +39,25 @@ bool Flag(const std::string &value) {
     return v == "1" || v == "yes" || v == "on" || v == "true";
 }
 
-// "3.95" -> major 3, minor 95; "7.1" -> 7, 10 (DOS minor versions are hundredths).
+// "3.95" -> major 3, minor 95; "7.1" -> 7, 10 (DOS minor versions are
+// hundredths). Anything else (a sign, a major above 255, three digits behind
+// the dot) is no version either system reports: the version stays as it was.
 void Version(const std::string &value, std::uint8_t &major, std::uint8_t &minor) {
     std::size_t dot = value.find('.');
-    major = static_cast<std::uint8_t>(std::atoi(value.substr(0, dot).c_str()));
-    if (dot == std::string::npos) {
-        minor = 0;
+    std::string whole = value.substr(0, dot);
+    std::string fraction = dot == std::string::npos ? "" : value.substr(dot + 1);
+    auto digits = [](const std::string &s, std::size_t most) {
+        return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == s.npos;
+    };
+    if (!digits(whole, 3) || (dot != std::string::npos && !digits(fraction, 2)))
         return;
-    }
-    std::string fraction = value.substr(dot + 1);
+    int number = std::stoi(whole);
+    if (number > 255)
+        return;
     if (fraction.size() == 1)
         fraction += '0';
-    minor = static_cast<std::uint8_t>(std::atoi(fraction.substr(0, 2).c_str()));
+    major = static_cast<std::uint8_t>(number);
+    minor = static_cast<std::uint8_t>(fraction.empty() ? 0 : std::stoi(fraction));
 }
 
 // "4000, 4001" -> {4000, 4001}; what is not a number is skipped.
@@ -67,11 +76,16 @@ std::set<std::size_t> Numbers(const std::string &value) {
     return numbers;
 }
 
-// win16.ini: [windows] version, winnt, progman; [dos] version, lfn, extopen,
-// drive (the current drive), cwd_X (drive X's current directory) and
-// stop_before_write (a list of write numbers the machine stops before).
 void LoadPersonality(Machine &m) {
-    std::ifstream in(m.prefix / "win16.ini");
+    std::ifstream in(m.prefix / "win16.ini", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ReadPersonality(text, m.personality, m.dos.personality);
+}
+
+} // namespace
+
+void ReadPersonality(std::string_view text, Personality &windows, dos::Personality &dos) {
+    std::istringstream in{std::string(text)};
     std::string line, section;
     while (std::getline(in, line)) {
         line = Trim(line);
@@ -88,28 +102,31 @@ void LoadPersonality(Machine &m) {
         std::string value = Trim(line.substr(eq + 1));
         if (section == "windows") {
             if (key == "version")
-                Version(value, m.personality.windows_major, m.personality.windows_minor);
+                Version(value, windows.windows_major, windows.windows_minor);
             else if (key == "winnt")
-                m.personality.winnt = Flag(value);
+                windows.winnt = Flag(value);
             else if (key == "progman")
-                m.personality.progman_running = Flag(value);
+                windows.progman_running = Flag(value);
         } else if (section == "dos") {
             if (key == "version")
-                Version(value, m.dos.personality.major, m.dos.personality.minor);
+                Version(value, dos.major, dos.minor);
             else if (key == "lfn")
-                m.dos.personality.long_file_names = Flag(value);
+                dos.long_file_names = Flag(value);
             else if (key == "extopen")
-                m.dos.personality.extended_open = Flag(value);
+                dos.extended_open = Flag(value);
             else if (key == "drive" && !value.empty())
-                m.personality.current_drive =
+                windows.current_drive =
                     static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
             else if (key.size() == 5 && key.starts_with("cwd_"))
-                m.personality.current_dirs[static_cast<char>(std::toupper(key[4]))] = value;
+                windows.current_dirs[static_cast<char>(
+                    std::toupper(static_cast<unsigned char>(key[4])))] = value;
             else if (key == "stop_before_write")
-                m.personality.stop_before_writes = Numbers(value);
+                windows.stop_before_writes = Numbers(value);
         }
     }
 }
+
+namespace {
 
 std::filesystem::path DefaultPrefix() {
     if (const char *p = std::getenv("WIN16_PREFIX"); p && *p)

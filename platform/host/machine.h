@@ -77,6 +77,13 @@ struct MachineConfig {
     bool log_dos_calls = false;        // keep the DOS call log (for tests that read it)
 };
 
+// win16.ini: [windows] version, winnt, progman; [dos] version, lfn, extopen,
+// drive (the current drive), cwd_X (drive X's current directory) and
+// stop_before_write (a list of write numbers the machine stops before).
+// Sections and keys in any case, blanks around them, ";" and "#" comments;
+// what it does not know it skips. Sets what `text` gives, keeps the rest.
+void ReadPersonality(std::string_view text, Personality &windows, dos::Personality &dos);
+
 // Builds a fresh machine: reads win16.ini, the installer's resources, the
 // registry; creates drive_c when the prefix has no drive at all.
 void ResetMachine(const MachineConfig &config);
