@@ -183,6 +183,11 @@ class TreeReader {
         std::uint32_t count =
             Get16(tree_, offset + 12) + static_cast<std::uint32_t>(Get16(tree_, offset + 14));
         for (std::uint32_t i = 0; i < count; ++i) {
+            // Entries and data may be shared, but a tree that reads as more
+            // than its file holds is one that reaches the same parts again
+            // and again: a few kilobytes would make gigabytes.
+            if (++entries_ > file_.size() / kResDirEntry)
+                throw Error("the resource tree has more entries than the file holds");
             std::size_t entry = offset + kResDirHeader + i * kResDirEntry;
             std::uint32_t name = Get32(tree_, entry), target = Get32(tree_, entry + 4);
             Id id;
@@ -212,6 +217,9 @@ class TreeReader {
             Resource r = path;
             r.code_page = Get32(tree_, target + 8);
             auto bytes = AtRva(file_, headers_, rva, size);
+            data_bytes_ += size;
+            if (data_bytes_ > file_.size())
+                throw Error("the resources' data add up to more than the file holds");
             r.data.assign(bytes.begin(), bytes.end());
             out.push_back(std::move(r));
         }
@@ -222,6 +230,7 @@ class TreeReader {
     std::uint32_t root_;
     std::span<const std::byte> tree_;
     int visited_ = 0;
+    std::uint64_t entries_ = 0, data_bytes_ = 0;
 };
 
 // Names first, by their UTF-16 code units; then numbers, ascending.
@@ -441,6 +450,17 @@ Rewritten ReplaceResources(std::span<const std::byte> file, std::span<const Reso
         throw Error("the resource directory does not start a section");
     const Section old = *found;
     std::size_t index = static_cast<std::size_t>(found - h.sections.begin());
+    // The new section is written where the old one's bytes start: behind
+    // the headers and the sections before it, inside the file.
+    if (old.raw_pointer < h.size_of_headers)
+        throw Error("the resource section's bytes lie inside the headers");
+    if (old.raw_pointer > file.size())
+        throw Error("section " + old.name + " reaches past the end of the file");
+    for (std::size_t i = 0; i < index; ++i) {
+        const Section &s = h.sections[i];
+        if (s.raw_size > 0 && std::uint64_t{s.raw_pointer} + s.raw_size > old.raw_pointer)
+            throw Error("section " + s.name + " overlaps the resource section in the file");
+    }
 
     // What lies behind the resource section moves: only what nothing
     // addresses but a data directory we fix (the base relocations) or the

@@ -112,6 +112,17 @@ TEST(PeImage, RefusesWhatItCannotRewrite) {
     truncated.resize(0x500); // the resource section is gone
     Bytes off_start = Make(Of(Sample()));
     Put32(off_start, Directory(2), 0x2010);
+    // The resource section's bytes where rewriting them would overwrite
+    // the section table, the code, or lie past the file's end.
+    Bytes in_headers = Make(Of(Sample()));
+    Put32(in_headers, SectionField(1, kRawPointer), 0x100);
+    Bytes over_code = Make(Of(Sample()));
+    Put32(over_code, SectionField(1, kRawPointer), 0x500);
+    Bytes past_end = Make(Of(Sample())); // and nothing behind it that has bytes
+    Put32(past_end, SectionField(1, kRawSize), 0);
+    Put32(past_end, SectionField(1, kRawPointer), 0x7FFFFFF0);
+    Put32(past_end, SectionField(2, kRawSize), 0);
+    Put32(past_end, Directory(5), 0);
     struct Case {
         const char *what;
         Bytes file;
@@ -124,6 +135,9 @@ TEST(PeImage, RefusesWhatItCannotRewrite) {
         {"no resources", no_resources, "no resource section"},
         {"truncated", truncated, "past the end"},
         {"directory inside its section", off_start, "does not start a section"},
+        {"resource bytes inside the headers", in_headers, "inside the headers"},
+        {"resource bytes over the code", over_code, "overlaps the resource section"},
+        {"resource bytes past the end", past_end, "past the end"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,6 +163,32 @@ TEST(PeImage, ADamagedTreeIsRefusedNotFollowed) {
     Put16(outside, tree + 14, 0xFFFF);
     for (const Bytes &bad : {loop, outside})
         EXPECT_THROW(pe::ReadResources(bad), pe::Error);
+}
+
+TEST(PeImage, ATreeThatReachesItsPartsAgainIsRefused) {
+    // Three directories of 200 entries, each entry pointing at the next
+    // directory, the last one's at one data entry of 5,000 bytes: 8 million
+    // resources, 40 GB, from a file of a few kilobytes.
+    Bytes file = Make(Of({Res(pe::Number(10), pe::Number(1), 0, std::string(5000, 'd'))}));
+    std::uint32_t tree = Get32(file, SectionField(1, kRawPointer));
+    std::uint32_t data_rva = Get32(file, tree + 3 * (16 + 8)); // behind the three directories
+    constexpr std::uint32_t kEntries = 200, kDir = 16 + 8 * kEntries;
+    Bytes bomb = file;
+    for (std::uint32_t level = 0; level < 3; ++level) {
+        std::uint32_t dir = tree + level * kDir;
+        std::fill(bomb.begin() + dir, bomb.begin() + dir + kDir, std::byte{0});
+        Put16(bomb, dir + 14, kEntries);
+        for (std::uint32_t i = 0; i < kEntries; ++i) {
+            Put32(bomb, dir + 16 + 8 * i, i);
+            Put32(bomb, dir + 16 + 8 * i + 4,
+                  level < 2 ? 0x80000000u | (level + 1) * kDir : 3 * kDir);
+        }
+    }
+    std::uint32_t leaf = tree + 3 * kDir;
+    Put32(bomb, leaf, data_rva);
+    Put32(bomb, leaf + 4, 5000);
+    Put32(bomb, leaf + 8, 0);
+    EXPECT_THROW(pe::ReadResources(bomb), pe::Error);
 }
 
 } // namespace
