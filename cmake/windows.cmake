@@ -33,6 +33,7 @@ add_executable(sample_vlrk_win32 WIN32 ${CMAKE_SOURCE_DIR}/sample/vlrk/main_win3
 set_target_properties(sample_vlrk_win32 PROPERTIES
   OUTPUT_NAME VLRK
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sample)
+target_include_directories(sample_vlrk_win32 PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(sample_vlrk_win32 PRIVATE -Os)
 target_link_options(sample_vlrk_win32 PRIVATE ${WINDOWS_STATIC} -s)
 

@@ -10,6 +10,7 @@ set_target_properties(sample_vlrk PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sample
   COMPILE_OPTIONS "-Wall;-Wextra;-Os"
   LINK_OPTIONS "-s")
+target_include_directories(sample_vlrk PRIVATE ${CMAKE_SOURCE_DIR})
 
 add_executable(sample_make_files ${CMAKE_SOURCE_DIR}/sample/make_files.cpp)
 set_target_properties(sample_make_files PROPERTIES

@@ -1,7 +1,7 @@
 // main.cpp -- VLRK.EXE of the sample product: a stand-in for the viewer that
 // tells how it was started and what the installer handed it in vlrk.opt.
 //
-// vlrk.opt: a 16-bit little-endian pair count, then each pair as key NUL value NUL.
+// vlrk.opt is read as sample/vlrk/options.h reads it.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +10,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "sample/vlrk/options.h"
 
 namespace fs = std::filesystem;
 
@@ -29,51 +31,16 @@ fs::path FindOptions(const fs::path &dir) {
     return {};
 }
 
-// A text as printed: printable ASCII as it is, the rest as \xNN.
+// A text as printed: printable ASCII as it is, the rest (and the backslash) as \xNN.
 std::string Shown(const std::string &text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        }
-    }
-    return out;
+    return vlrk::Shown(text, true);
 }
 
 void PrintOptions(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 2) {
-        std::printf("vlrk.opt: too short for its pair count\n");
-        return;
-    }
-    unsigned count = static_cast<unsigned char>(bytes[0]) |
-                     static_cast<unsigned>(static_cast<unsigned char>(bytes[1])) << 8;
-    std::printf("vlrk.opt: %u pairs\n", count);
-    std::size_t at = 2;
-    auto next = [&bytes, &at](std::string &text) {
-        text.clear();
-        while (at < bytes.size() && bytes[at] != '\0')
-            text += bytes[at++];
-        if (at == bytes.size())
-            return false;
-        ++at; // the NUL
-        return true;
-    };
-    for (unsigned i = 0; i < count; ++i) {
-        std::string key, value;
-        if (!next(key) || !next(value)) {
-            std::printf("vlrk.opt: ends inside pair %u of %u\n", i + 1, count);
-            return;
-        }
-        std::printf("  %s=%s\n", Shown(key).c_str(), Shown(value).c_str());
-    }
-    if (at != bytes.size())
-        std::printf("vlrk.opt: %zu bytes after the last pair\n", bytes.size() - at);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string &line : vlrk::ReportOptions(vlrk::ReadOptionsFile(bytes), true))
+        std::printf("%s\n", line.c_str());
 }
 
 } // namespace

@@ -2,12 +2,13 @@
 // that tells how the program was started and what the installer handed it
 // in vlrk.opt, the same report the POSIX stand-in prints.
 //
-// vlrk.opt: a 16-bit little-endian pair count, then each pair as key NUL value NUL.
+// vlrk.opt is read as sample/vlrk/options.h reads it.
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "sample/vlrk/options.h"
 
 namespace {
 
@@ -17,17 +18,7 @@ constexpr char kCaption[] = "Viewlark sample viewer";
 
 // A text as shown: printable ASCII as it is, other bytes as \xNN.
 std::string Shown(const std::string &text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        }
-    }
-    return out;
+    return vlrk::Shown(text, false);
 }
 
 std::string Directory(const std::string &path) {
@@ -54,39 +45,9 @@ void AddOptions(const std::string &path, std::string &report) {
         report += "vlrk.opt: none beside the program\r\n";
         return;
     }
-    char line[160];
-    if (bytes.size() < 2) {
-        report += "vlrk.opt: too short for its pair count\r\n";
-        return;
-    }
-    unsigned count = bytes[0] | static_cast<unsigned>(bytes[1]) << 8;
-    std::snprintf(line, sizeof line, "vlrk.opt: %u pairs\r\n", count);
-    report += line;
-    std::size_t at = 2;
-    auto next = [&bytes, &at](std::string &text) {
-        text.clear();
-        while (at < bytes.size() && bytes[at] != '\0')
-            text += static_cast<char>(bytes[at++]);
-        if (at == bytes.size())
-            return false;
-        ++at; // the NUL
-        return true;
-    };
-    for (unsigned i = 0; i < count; ++i) {
-        std::string key, value;
-        if (!next(key) || !next(value)) {
-            std::snprintf(line, sizeof line, "vlrk.opt: ends inside pair %u of %u\r\n", i + 1,
-                          count);
-            report += line;
-            return;
-        }
-        report += "  " + Shown(key) + "=" + Shown(value) + "\r\n";
-    }
-    if (at != bytes.size()) {
-        std::snprintf(line, sizeof line, "vlrk.opt: %u bytes after the last pair\r\n",
-                      static_cast<unsigned>(bytes.size() - at));
-        report += line;
-    }
+    std::string text(bytes.begin(), bytes.end());
+    for (const std::string &line : vlrk::ReportOptions(vlrk::ReadOptionsFile(text), false))
+        report += line + "\r\n";
 }
 
 std::string Report(const char *arguments) {
