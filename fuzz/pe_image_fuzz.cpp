@@ -82,16 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     const std::vector<std::byte> &out = rewritten.file;
-    Check(pe::IsPe32Plus(out), "the rewritten file is not PE32+");
-    std::uint32_t pe_at = Get32(out, 0x3C);
-    Check(Get32(out, pe_at + 4 + 20 + 64) == pe::Checksum(out),
-          "the rewritten file's checksum is not that of its bytes");
     std::vector<pe::Resource> again;
     try {
         again = pe::ReadResources(out);
     } catch (const pe::Error &e) {
-        fuzz::Fail(std::string("the rewritten file's resources do not read: ") + e.what());
+        fuzz::Fail(std::string("the rewritten file does not read: ") + e.what());
     }
+    Check(pe::IsPe32Plus(out), "the rewritten file is not PE32+");
+    std::uint32_t pe_at = Get32(out, 0x3C);
+    Check(Get32(out, pe_at + 4 + 20 + 64) == pe::Checksum(out),
+          "the rewritten file's checksum is not that of its bytes");
     std::vector<Entry> given = Sorted(resources), read = Sorted(again);
     if (given != read) {
         std::string what =

@@ -128,6 +128,9 @@ Headers ParseHeaders(std::span<const std::byte> file) {
         Get32(file, at + kSectionHeaderSize - 4); // the whole header is in the file
         const char *name = reinterpret_cast<const char *>(file.data() + at);
         s.name.assign(name, strnlen(name, 8));
+        for (char &c : s.name) // the name is only ever shown, in messages
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+                c = '?';
         s.virtual_size = Get32(file, at + kSecVirtualSize);
         s.virtual_address = Get32(file, at + kSecVirtualAddress);
         s.raw_size = Get32(file, at + kSecSizeOfRawData);
@@ -150,6 +153,9 @@ Headers ParseHeaders(std::span<const std::byte> file) {
 std::span<const std::byte> AtRva(std::span<const std::byte> file, const Headers &h,
                                  std::uint32_t rva, std::uint32_t size) {
     const Section *s = h.section_of(rva);
+    // An empty resource may sit right behind its section's last byte.
+    if (!s && size == 0 && rva > 0)
+        s = h.section_of(rva - 1);
     if (!s)
         throw Error("an address of the resource tree lies in no section");
     std::uint32_t offset = rva - s->virtual_address;
@@ -450,6 +456,10 @@ Rewritten ReplaceResources(std::span<const std::byte> file, std::span<const Reso
         throw Error("the resource directory does not start a section");
     const Section old = *found;
     std::size_t index = static_cast<std::size_t>(found - h.sections.begin());
+    // Windows loads files aligned to at most 64 KiB, and no more than their
+    // sections: the rebuilt section's padding must stay inside its address range.
+    if (h.file_alignment > 0x10000 || h.file_alignment > h.section_alignment)
+        throw Error("the headers give a file alignment Windows does not load");
     // The new section is written where the old one's bytes start: behind
     // the headers and the sections before it, inside the file.
     if (old.raw_pointer < h.size_of_headers)
@@ -497,7 +507,11 @@ Rewritten ReplaceResources(std::span<const std::byte> file, std::span<const Reso
     if (certificate.rva != 0 && certificate.size != 0) {
         cert_from = certificate.rva;
         cert_to = cert_from + certificate.size;
-        if (cert_from < old_end || cert_to > file.size())
+        // It goes as a whole: it must lie behind every section's bytes.
+        bool behind = std::all_of(h.sections.begin(), h.sections.end(), [&](const Section &s) {
+            return s.raw_size == 0 || std::uint64_t{s.raw_pointer} + s.raw_size <= cert_from;
+        });
+        if (!behind || cert_from < old_end || cert_to > file.size())
             throw Error("the certificate table lies where it cannot be");
         result.dropped_certificate = true;
     }

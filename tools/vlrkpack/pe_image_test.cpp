@@ -45,6 +45,18 @@ TEST(PeImage, ResourcesComeBackInTreeOrder) {
     ExpectSame(pe::ReadResources(file), Sorted(Sample()));
 }
 
+TEST(PeImage, AnEmptyResourceAtTheSectionsEndReadsBack) {
+    // The directories and data entries take 160 bytes: with 352 bytes of
+    // data the section fills its 512 bytes, and the empty resource's address
+    // is the first one behind it.
+    std::vector<pe::Resource> resources = {
+        Res(pe::Number(600), pe::Number(1), 0, std::string(352, 'd')),
+        Res(pe::Number(601), pe::Number(1), 0, "")};
+    Bytes file = Make(Of(resources));
+    ASSERT_EQ(Get32(file, SectionField(1, kVirtualSize)), 512u);
+    ExpectSame(pe::ReadResources(file), resources);
+}
+
 TEST(PeImage, ChecksumFoldsCarriesAndAddsTheLength) {
     const unsigned char plain[] = {0x01, 0x02, 0x03, 0x04, 0x05};
     EXPECT_EQ(pe::Checksum(std::as_bytes(std::span(plain))), 0x0201u + 0x0403 + 0x05 + 5);
@@ -118,6 +130,13 @@ TEST(PeImage, RefusesWhatItCannotRewrite) {
     Put32(in_headers, SectionField(1, kRawPointer), 0x100);
     Bytes over_code = Make(Of(Sample()));
     Put32(over_code, SectionField(1, kRawPointer), 0x500);
+    Layout signed_layout = Of(Sample());
+    signed_layout.certificate = Bytes(24, std::byte{0xC5});
+    Bytes cert_over_relocations = Make(signed_layout);
+    Put32(cert_over_relocations, Directory(4),
+          Get32(cert_over_relocations, SectionField(2, kRawPointer)) + 8);
+    Bytes wide_alignment = Make(Of(Sample()));
+    Put32(wide_alignment, kOptional + 36, 0x2000000);
     Bytes past_end = Make(Of(Sample())); // and nothing behind it that has bytes
     Put32(past_end, SectionField(1, kRawSize), 0);
     Put32(past_end, SectionField(1, kRawPointer), 0x7FFFFFF0);
@@ -138,6 +157,8 @@ TEST(PeImage, RefusesWhatItCannotRewrite) {
         {"resource bytes inside the headers", in_headers, "inside the headers"},
         {"resource bytes over the code", over_code, "overlaps the resource section"},
         {"resource bytes past the end", past_end, "past the end"},
+        {"file alignment beyond the sections'", wide_alignment, "file alignment"},
+        {"certificate over the relocations", cert_over_relocations, "certificate table"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
