@@ -25,7 +25,9 @@
 #     and its own headers;
 #   tools/wine-driver/: formats/ and its own headers;
 #   resources/: its own files, by their bare names as windres reads them;
-#   sample/ (the product): its own headers, nothing of the installer's.
+#   sample/ (the product): its own headers, and the uninstaller it carries
+#     (uninstall/) with the emulated machine that runs it
+#     (platform/host/machine.h); nothing of the installer's.
 # Tests and what only tests use (*_test.cpp, *_fixture.h, tests/, fuzz/,
 # bench/) drive a platform and may include anything; nothing else may
 # include a test fixture or a file of tests/.
@@ -110,7 +112,9 @@ while IFS= read -r file; do
     tools/wine-driver/*)
       check "tools/wine-driver/" "formats/$name\.h|tools/wine-driver/$name\.h" ".+" "$file" ;;
     resources/*) check "resources/" "$name\.(h|rc)" "$name\.h" "$file" ;;
-    sample/*) check "sample/" "sample/($name/)?$name\.h" ".+" "$file" ;;
+    sample/*)
+      check "sample/" "sample/($name/)?$name\.h|uninstall/$name\.h|platform/host/machine\.h" ".+" \
+        "$file" ;;
     *) no_rule "$file" ;;
   esac
 done < <(find . -type d \( -name 'build*' -o -path './.*' \) -prune -o -type f \

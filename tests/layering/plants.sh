@@ -46,6 +46,8 @@ cases=(
   'passes wizard/wizard_test.cpp #include "wizard/wizard_fixture.h"'
   'passes fuzz/x_fuzz.cpp #include "tests/unit/dialogs.h"'
   'passes resources/vlrk.rc #include "resource.h"'
+  'passes sample/vlrk/main.cpp #include "uninstall/uninstall.h"'
+  'passes sample/vlrk/main.cpp #include "sample/vlrk/options.h"'
 )
 
 failed=0
