@@ -1,6 +1,7 @@
 # libFuzzer targets (fuzz/*_fuzz.cpp), built only in the "fuzz" preset:
 # clang, AddressSanitizer and UndefinedBehaviorSanitizer, and coverage
-# instrumentation of the installer and the host platform they drive.
+# instrumentation of the installer, the emulated platform and vlrkpack's
+# library they drive.
 option(VLRK_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 if(NOT VLRK_FUZZ)
   return()
@@ -11,9 +12,10 @@ endif()
 
 target_compile_options(vlrk_installer PRIVATE -fsanitize=fuzzer-no-link)
 target_compile_options(win16_host PRIVATE -fsanitize=fuzzer-no-link)
+target_compile_options(vlrkpack_lib PRIVATE -fsanitize=fuzzer-no-link)
 
 add_library(vlrk_fuzz_support STATIC ${CMAKE_SOURCE_DIR}/fuzz/support.cpp)
-target_link_libraries(vlrk_fuzz_support PUBLIC vlrk_installer win16_host ZLIB::ZLIB)
+target_link_libraries(vlrk_fuzz_support PUBLIC vlrk_installer win16_host vlrkpack_lib ZLIB::ZLIB)
 target_compile_options(vlrk_fuzz_support PRIVATE -fsanitize=fuzzer-no-link)
 
 file(GLOB FUZZ_TARGETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cpp)
@@ -31,4 +33,4 @@ add_custom_target(fuzz_targets DEPENDS ${FUZZ_TARGET_NAMES})
 
 # Writes the committed seed corpora (fuzz/corpus); run by hand after a format change.
 add_executable(fuzz_make_seeds EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/fuzz/make_seeds.cpp)
-target_link_libraries(fuzz_make_seeds PRIVATE ZLIB::ZLIB)
+target_link_libraries(fuzz_make_seeds PRIVATE vlrkpack_lib ZLIB::ZLIB)

@@ -6,7 +6,10 @@
 // its main program first, files in FILTERS and FONTS) for several
 // destinations and machines, and hand-made damaged archives; options seeds
 // are typical and odd "vlrkopt.ini" files; path seeds are the paths the
-// resolver and the expansion must get right. The output is committed under
+// resolver and the expansion must get right; personality seeds are
+// win16.ini files; PE, listing and vlrk.opt seeds are small installers of
+// both kinds (made as the vlrkpack tests make theirs), resource images,
+// payloads and product options files. The output is committed under
 // fuzz/corpus; run this again after a change of the formats.
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +21,11 @@
 #include <utility>
 #include <vector>
 #include <zlib.h>
+
+#include "formats/res_image.h"
+#include "platform/installer_mark.h"
+#include "tools/vlrkpack/pack.h"
+#include "tools/vlrkpack/pe_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -296,6 +304,108 @@ void GroupFileSeeds() {
         Write("group_file_fuzz", name, text);
 }
 
+void PersonalitySeeds() {
+    const std::vector<std::pair<std::string, Bytes>> files = {
+        {"empty", ""},
+        {"every-key", "[windows]\nversion=3.95\nwinnt=0\nprogman=1\n[dos]\nversion=7.10\nlfn=1\n"
+                      "extopen=1\ndrive=C\ncwd_C=\\WORK\\SUB\ncwd_D=\\\n"
+                      "stop_before_write=4000, 4001\n"},
+        {"windows-31", "[Windows]\r\nVersion = 3.10\r\n[DOS]\r\nversion=5\r\nlfn=no\r\n"
+                       "extopen=off\r\ndrive=d\r\n"},
+        {"odd", "; comment\n# comment\n[windows\nversion=3.95\n[ windows ]\n\tversion\t=\t4.0 "
+                "\n[dos]\nversion=7.1.2\nversion=300\nversion=-1\ncwd_c=..\\..\\..\nCWD_E=X\\.\\Y\n"
+                "stop_before_write=1,x,,2\nwinnt=TRUE\n[other]\nversion=1\n"},
+    };
+    for (const auto &[name, text] : files)
+        Write("personality_fuzz", name, text);
+}
+
+Bytes FromBytes(std::span<const std::byte> bytes) {
+    return Bytes(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+}
+
+std::vector<std::byte> ToBytes(const Bytes &text) {
+    std::vector<std::byte> out(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        out[i] = static_cast<std::byte>(text[i]);
+    return out;
+}
+
+// A sound payload of three small files, and one whose second name holds
+// a control character.
+std::vector<std::byte> SmallPayload(bool odd_name = false) {
+    std::vector<vlrkpack::MemoryEntry> entries = {
+        {"VLRK.EXE", ToBytes("MZ the program")},
+        {odd_name ? "RE\x1B[2JAD.TXT" : "README.TXT", ToBytes("Read me.\r\n")},
+        {"A.FLT!FILTERS", ToBytes(Bytes(40, 'f'))},
+    };
+    return vlrkpack::CompressPayload(vlrkpack::ArchiveBytes(entries));
+}
+
+pe::Resource Resource(pe::Id type, pe::Id name, std::span<const std::byte> data) {
+    pe::Resource r;
+    r.type = std::move(type);
+    r.name = std::move(name);
+    r.language = 0x409;
+    r.data.assign(data.begin(), data.end());
+    return r;
+}
+
+void PeSeeds() {
+    const std::vector<std::byte> dialog = ToBytes(Bytes(60, '\x01'));
+    const std::vector<std::byte> payload = SmallPayload();
+    pe_fixture::Layout layout = pe_fixture::Of({
+        Resource(pe::Number(5), pe::Number(200), dialog),
+        Resource(pe::Number(512), pe::Number(301), payload),
+        Resource(pe::Name("VLRK"), pe::Name("ICON"), ToBytes("icon")),
+    });
+    layout.code = VLRK_INSTALLER_MARK;
+    Write("pe_image_fuzz", "installer", FromBytes(pe_fixture::Make(layout)));
+    pe_fixture::Layout signed_layout = layout;
+    signed_layout.certificate = ToBytes(Bytes(24, 'C'));
+    Write("pe_image_fuzz", "signed", FromBytes(pe_fixture::Make(signed_layout)));
+    pe_fixture::Layout data_after = layout;
+    data_after.data_after_resources = true;
+    Write("pe_image_fuzz", "data-after-resources", FromBytes(pe_fixture::Make(data_after)));
+    pe_fixture::Layout pe32 = layout;
+    pe32.pe32 = true;
+    Write("pe_image_fuzz", "pe32", FromBytes(pe_fixture::Make(pe32)));
+    Write("pe_image_fuzz", "no-resources", FromBytes(pe_fixture::Make(pe_fixture::Of({}))));
+
+    // The listing: the same Windows installer, a Linux one, a .res image, bare payloads.
+    Write("vlrkpack_list_fuzz", "windows-installer", FromBytes(pe_fixture::Make(layout)));
+    formats::ResEntry entry;
+    entry.type = formats::IntResource(512);
+    entry.name = formats::IntResource(301);
+    entry.data = payload;
+    const std::vector<formats::ResEntry> entries = {entry};
+    std::vector<std::byte> image = formats::WriteResImage(entries);
+    Bytes elf = "\x7F"
+                "ELF" +
+                Bytes(12, '\0') + VLRK_INSTALLER_MARK + Bytes(4, '\0');
+    Write("vlrkpack_list_fuzz", "linux-installer",
+          FromBytes(formats::AppendImage(ToBytes(elf), image)));
+    Write("vlrkpack_list_fuzz", "resource-image", FromBytes(image));
+    Write("vlrkpack_list_fuzz", "payload", FromBytes(payload));
+    Write("vlrkpack_list_fuzz", "payload-odd-name", FromBytes(SmallPayload(true)));
+    std::vector<vlrkpack::MemoryEntry> wrong = {{"A.TXT", ToBytes("a")}, {"a.txt", ToBytes("b")}};
+    Write("vlrkpack_list_fuzz", "payload-wrong-totals",
+          FromBytes(vlrkpack::CompressPayload(vlrkpack::ArchiveBytes(wrong, 99))));
+}
+
+void ProductOptionsSeeds() {
+    const std::vector<std::pair<std::string, Bytes>> files = {
+        {"installer", Literal("\x02\0sDefPath16\0C:\\VLRK\0prefLanguage\0E\0")},
+        {"cut-short", Literal("\x03\0a\0b\0c\0")},
+        {"trailing", Literal("\x01\0k\0v\0more")},
+        {"none", Literal("\0\0")},
+        {"one-byte", Literal("\x01")},
+        {"odd-bytes", Literal("\x01\0\x1B[2J\\\0\x7F\xE9\x9B\0")},
+    };
+    for (const auto &[name, text] : files)
+        Write("vlrk_options_fuzz", name, text);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -311,6 +421,9 @@ int main(int argc, char **argv) {
         RegistrySeeds(argv[1]);
         ProgmanSeeds();
         GroupFileSeeds();
+        PersonalitySeeds();
+        PeSeeds();
+        ProductOptionsSeeds();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;

@@ -28,7 +28,8 @@ trap 'rm -rf "$scratch"' EXIT
 
 declare -A max_len=([payload_fuzz]=65536 [options_fuzz]=40000 [paths_fuzz]=600
   [registry_fuzz]=8192 [progman_fuzz]=4096 [group_file_fuzz]=4096
-  [resources_fuzz]=65536 [script_fuzz]=4096)
+  [resources_fuzz]=65536 [script_fuzz]=4096 [personality_fuzz]=4096 [pe_image_fuzz]=65536
+  [vlrkpack_list_fuzz]=65536 [vlrk_options_fuzz]=4096)
 # Every target the build makes (one for each fuzz/*_fuzz.cpp) is run.
 targets=()
 for source in fuzz/*_fuzz.cpp; do

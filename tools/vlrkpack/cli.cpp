@@ -282,7 +282,7 @@ int List(std::span<const std::string> args, std::ostream &out, std::ostream &err
         out << "    Length  Name\n";
         out << "----------  ----\n";
         for (const ListedEntry &e : listing.entries)
-            out << std::setw(10) << e.size << "  " << e.name << "\n";
+            out << std::setw(10) << e.size << "  " << ShownName(e.name) << "\n";
         out << "----------  ----\n";
         std::uint64_t data = 0;
         for (const ListedEntry &e : listing.entries)

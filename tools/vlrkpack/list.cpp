@@ -9,6 +9,7 @@
 
 #include "formats/folded_text.h"
 #include "formats/res_image.h"
+#include "formats/script.h"
 #include "payload/archive.h"
 #include "tools/vlrkpack/pack.h"
 #include "tools/vlrkpack/pe_image.h"
@@ -124,26 +125,27 @@ bool ReadEntries(Inflater &in, Listing &listing) {
         }
         std::string name(field.data(), static_cast<std::size_t>(nul - field.data()));
         if (!IsValidEntryName(name.c_str()))
-            listing.problems.push_back(label + ": the installer refuses the name \"" + name + "\"");
+            listing.problems.push_back(label + ": the installer refuses the name " +
+                                       formats::Quote(name));
         if (!seen.insert(ansi::Folded(name)).second)
-            listing.problems.push_back(label + ": the name \"" + name +
-                                       "\" comes again (case does not count on DOS)");
+            listing.problems.push_back(label + ": the name " + formats::Quote(name) +
+                                       " comes again (case does not count on DOS)");
         std::array<BYTE, ARCHIVE_SIZE_FIELD> size_field{};
         if (in.read(reinterpret_cast<std::byte *>(size_field.data()), size_field.size()) !=
             size_field.size()) {
             listing.problems.push_back("the archive ends inside the size of " + label + " (" +
-                                       name + ")");
+                                       ShownName(name) + ")");
             return false;
         }
         std::uint32_t size = GetLittle32(size_field.data());
         if (size >= ARCHIVE_SIZE_LIMIT)
-            listing.problems.push_back(label + " (" + name + "): size " + std::to_string(size) +
-                                       " is not below 2^31");
+            listing.problems.push_back(label + " (" + ShownName(name) + "): size " +
+                                       std::to_string(size) + " is not below 2^31");
         listing.entries.push_back(ListedEntry{name, size});
         std::uint64_t got = in.read(nullptr, size);
         if (got != size) {
             listing.problems.push_back("the archive ends inside the data of " + label + " (" +
-                                       name + "): " + std::to_string(got) + " of " +
+                                       ShownName(name) + "): " + std::to_string(got) + " of " +
                                        std::to_string(size) + " bytes");
             return false;
         }
@@ -189,6 +191,14 @@ std::vector<std::byte> PayloadInImage(std::span<const std::byte> image, const ch
 }
 
 } // namespace
+
+std::string ShownName(std::string_view name) {
+    bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F &&
+               c != '"';
+    });
+    return plain ? std::string(name) : formats::Quote(name);
+}
 
 std::vector<std::byte> FindPayload(std::span<const std::byte> file, const std::string &path) {
     // A signed Windows installer ends in its certificate table: the

@@ -10,6 +10,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vlrkpack {
@@ -135,6 +136,11 @@ struct Listing {
 // a payload. Throws Error when an installer or image carries no payload,
 // and, naming `path`, when the file cannot be a payload either.
 std::vector<std::byte> FindPayload(std::span<const std::byte> file, const std::string &path);
+
+// A name from a payload as vlrkpack prints it: as it is when it is printable
+// ASCII, else quoted with C escapes, so that no byte of a file reaches the
+// terminal as a control character.
+std::string ShownName(std::string_view name);
 
 // Reads the whole payload as the installer would, and more strictly: every
 // entry, the stream to its end and its Adler-32, the totals and the names.

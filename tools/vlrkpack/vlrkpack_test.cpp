@@ -365,6 +365,28 @@ TEST_F(VlrkpackTest, ListSaysWhatIsWrong) {
     }
 }
 
+// A downloaded installer's names reach the terminal escaped: a name that
+// clears the screen or retitles the window is shown, never obeyed.
+TEST_F(VlrkpackTest, ListShowsNamesWithControlBytesEscaped) {
+    std::vector<vlrkpack::MemoryEntry> odd = {{"MAIN.EXE", B("m")},
+                                              {"RE\x1B[2JAD.TXT", B("r")},
+                                              {"\x1B]0;x\x07.TXT", B("t")},
+                                              {"\xE9T\xC9.TXT", B("e")}};
+    std::vector<vlrkpack::MemoryEntry> refused = {{"CON\x9B", B("c")}, {"..!\x1B", B("x")}};
+    for (const auto &entries : {odd, refused}) {
+        Run({"list", File("odd.vlp", vlrkpack::CompressPayload(vlrkpack::ArchiveBytes(entries)))});
+        for (const std::string &text : {out_, err_})
+            for (char c : text)
+                EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 &&
+                                          static_cast<unsigned char>(c) < 0x7F))
+                    << "byte " << static_cast<int>(static_cast<unsigned char>(c)) << " in " << text;
+    }
+    Run({"list", File("odd.vlp", vlrkpack::CompressPayload(vlrkpack::ArchiveBytes(odd)))});
+    EXPECT_NE(out_.find("         1  MAIN.EXE\n"), std::string::npos) << out_;
+    EXPECT_NE(out_.find("  \"RE\\x1B[2JAD.TXT\"\n"), std::string::npos) << out_;
+    EXPECT_NE(out_.find("  \"\\xE9T\\xC9.TXT\"\n"), std::string::npos) << out_;
+}
+
 // ---- embed ----
 
 formats::ResEntry Resource(std::uint16_t type, std::uint16_t name, const Bytes &data) {
