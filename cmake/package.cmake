@@ -37,7 +37,7 @@ set(CPACK_PACKAGE_VERSION 1.0.0)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "builds Viewlark Setup installers for Linux and Windows from a product folder")
 set(CPACK_PACKAGE_DESCRIPTION
-    "vlrkpack packs a product folder into a payload and embeds it into the bare\n installers it carries: one for Linux (the installer on an emulated Windows 3.1\n in the terminal) and one for Windows. No compiler is needed.")
+    "vlrkpack packs a product folder into a payload and embeds it into the bare\ninstallers it carries: one for Linux (the installer on an emulated Windows 3.1\nin the terminal) and one for Windows. No compiler is needed.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

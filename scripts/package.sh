@@ -26,7 +26,8 @@ JOBS=$jobs bash scripts/windows-build.sh build/release >/dev/null
 rm -rf build/package
 cpack --config build/release/CPackConfig.cmake -G DEB -B build/package >/dev/null
 deb=$(ls build/package/vlrkpack_*.deb)
-dpkg-deb -c "$deb" | grep -q '/usr/lib/vlrkpack/vlrksetup.exe$' ||
+contents=$(dpkg-deb -c "$deb")
+grep -q '/usr/lib/vlrkpack/vlrksetup.exe$' <<<"$contents" ||
   { echo "package: $deb lacks the bare Windows installer" >&2; exit 1; }
 echo "package: $deb ($(stat -c %s "$deb") bytes)"
 [ "$test_it" -eq 1 ] || exit 0
