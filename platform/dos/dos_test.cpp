@@ -304,6 +304,19 @@ TEST_F(DosTest, NothingIsChangedThroughALinkInsideTheDrive) {
     EXPECT_FALSE(fs::is_symlink(C("VLRK/A.TXT")));
     EXPECT_EQ(Read("VLRK/A.TXT"), "new");
     EXPECT_EQ(Read("OTHER/KEEP.TXT"), "keep");
+
+    // Nor does starting a program through a link make what it leads to
+    // executable.
+    Write("OTHER/RUN.SH", "#!/bin/sh\nexit 0\n");
+    fs::permissions(C("OTHER/RUN.SH"), fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("../OTHER/RUN.SH", C("VLRK/RUN.SH"));
+    EXPECT_EQ(WinExec("C:\\VLRK\\RUN.SH", 1), 11u);
+    fs::copy_file(C("OTHER/RUN.SH"), C("ELSEWHERE/RUN.SH"));
+    EXPECT_EQ(WinExec("C:\\VLRK\\SUB\\RUN.SH", 1), 11u);
+    EXPECT_EQ(fs::status(C("OTHER/RUN.SH")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(C("ELSEWHERE/RUN.SH")).permissions() & fs::perms::owner_exec,
+              fs::perms::none);
 }
 
 // A file the machine made is known without a look at the disk only until

@@ -182,7 +182,12 @@ UINT WinExec(LPCSTR commandLine, UINT showCommand) {
     if (host::ResolveDosPath(program, host::MachineLookup{}, resolved) != 0 ||
         resolved.kind != host::NodeKind::kFile)
         return 2; // file not found
-    if (!host::MakeStartable(resolved.target))
+    // A program reached through a link is started as it is: its mode is
+    // not changed through the link.
+    bool startable = resolved.link || resolved.through_link
+                         ? access(resolved.target.c_str(), X_OK) == 0
+                         : host::MakeStartable(resolved.target);
+    if (!startable)
         return 11;                     // not a program this machine can start
     machine().user.release_terminal(); // the program gets the terminal as it was
     pid_t child = fork();
