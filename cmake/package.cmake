@@ -47,4 +47,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 # libraries their ELF headers name); fixed here, so that making the package
 # needs no dpkg-dev.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, zlib1g, libncursesw6, libtinfo6")
+if(VLRK_ISAL AND ISAL_INCLUDE_DIR AND ISAL_LIBRARY) # the installer inflates with isa-l
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libisal2")
+endif()
 include(CPack)
