@@ -28,37 +28,76 @@ foreach(made_before IN ITEMS vlrk_formats vlrk_installer win16_dos)
   target_compile_options(${made_before} PRIVATE ${NO_BUILD_PATHS})
 endforeach()
 
+# What Windows reads of a program: the version resource (the project's
+# version, resources/version_info.rc), the icon in the sizes Windows shows,
+# 16, 32 and 48 pixels and 256 for large views, drawn at build time by the
+# one drawing of resources/make_icon.py. Where the build finds no Python the
+# programs carry the 32 x 32 icon of Windows 3.1 (resources/vlrk.ico) that the
+# same drawing made, and the build says so: a machine with the mingw
+# packages alone still builds everything.
+set(GENERATED ${CMAKE_BINARY_DIR}/generated)
+configure_file(${CMAKE_SOURCE_DIR}/resources/version.h.in ${GENERATED}/version.h @ONLY)
+set(WIN32_ICON ${GENERATED}/vlrk-win32.ico)
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  add_custom_command(
+    OUTPUT ${WIN32_ICON}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/resources/make_icon.py
+            --sizes 16,32,48,256 -o ${WIN32_ICON}
+    DEPENDS ${CMAKE_SOURCE_DIR}/resources/make_icon.py
+    COMMENT "Drawing the icon in 16, 32, 48 and 256 pixels")
+else()
+  message(WARNING "No Python 3: the Windows programs get the 32 x 32 icon alone "
+                  "(resources/vlrk.ico), not the sizes drawn at build time")
+  configure_file(${CMAKE_SOURCE_DIR}/resources/vlrk.ico ${WIN32_ICON} COPYONLY)
+endif()
+add_custom_target(win32_icon DEPENDS ${WIN32_ICON})
+# resource_file(TARGET RC): the target's resource script, with what it reads.
+function(resource_file target rc)
+  target_sources(${target} PRIVATE ${rc})
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${RESOURCE_INPUTS};${WIN32_ICON}")
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/resources ${GENERATED})
+  add_dependencies(${target} win32_icon)
+endfunction()
+file(GLOB RESOURCE_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
+# Every shipped program tells Terminal Services it needs none of its
+# compatibility shims (TERMINAL_SERVER_AWARE).
+set(WINDOWS_SHIPPED_LINK -Wl,--tsaware)
+
 # VLRK.EXE of the sample product, built for Windows.
 add_executable(sample_vlrk_win32 WIN32 ${CMAKE_SOURCE_DIR}/sample/vlrk/main_win32.cpp)
+resource_file(sample_vlrk_win32 ${CMAKE_SOURCE_DIR}/resources/viewer_win32.rc)
 set_target_properties(sample_vlrk_win32 PROPERTIES
   OUTPUT_NAME VLRK
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sample)
 target_include_directories(sample_vlrk_win32 PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(sample_vlrk_win32 PRIVATE -Os)
-target_link_options(sample_vlrk_win32 PRIVATE ${WINDOWS_STATIC} -s)
+target_link_options(sample_vlrk_win32 PRIVATE ${WINDOWS_STATIC} ${WINDOWS_SHIPPED_LINK} -s)
 
 # The bare installer, as packagers get it: the installer against the real
 # API with its dialogs, icon and manifest, and no payload. Stripped: it is
 # shipped, not debugged.
 set(RC_FILE ${CMAKE_SOURCE_DIR}/resources/vlrksetup_win32.rc)
-file(GLOB RESOURCE_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
-set_source_files_properties(${RC_FILE} PROPERTIES OBJECT_DEPENDS "${RESOURCE_INPUTS}")
 # installer(TARGET FOLDER HOOKS): the bare installer in FOLDER, linked with
 # HOOKS, one of the two sides of the test hooks' seam: the real one for what
 # ships, the test hooks for the test build (bare/ and test/bare/).
 function(installer target folder hooks)
-  add_executable(${target} WIN32 ${RC_FILE} ${hooks})
+  add_executable(${target} WIN32 ${hooks})
+  resource_file(${target} ${RC_FILE})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME vlrksetup
                         RUNTIME_OUTPUT_DIRECTORY ${folder})
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE vlrk_installer win16_win32 win16_dos)
   # Sections start on a page in the file as in memory: Wine maps such a
   # section from the file, where the payload's pages stay file-backed and can
   # be given back; any other it reads whole into private memory at start-up
   # (the 64 MB of a large payload, before the first dialog). Windows maps
   # images from the file either way; the cost is under 4 KB a section.
-  target_link_options(${target} PRIVATE ${WINDOWS_STATIC} -mwindows -s
-                      -Wl,--file-alignment,0x1000)
+  # Subsystem 6.0: the newest call it makes is RegDeleteTreeA, of Windows
+  # Vista; the linker's default, 5.2, would promise Windows XP x64.
+  target_link_options(${target} PRIVATE ${WINDOWS_STATIC} ${WINDOWS_SHIPPED_LINK} -mwindows -s
+                      -Wl,--file-alignment,0x1000
+                      -Wl,--major-subsystem-version,6,--minor-subsystem-version,0)
 endfunction()
 set(REAL_HOOKS ${CMAKE_SOURCE_DIR}/platform/win32/machine_classes_real.cpp)
 set(TEST_HOOKS ${CMAKE_SOURCE_DIR}/platform/win32/machine_classes_refused.cpp)
@@ -121,8 +160,9 @@ add_executable(vlrk-driver
   ${CMAKE_SOURCE_DIR}/tools/wine-driver/live.cpp
   ${CMAKE_SOURCE_DIR}/tools/wine-driver/main.cpp
   ${CMAKE_SOURCE_DIR}/tools/wine-driver/session.cpp)
+resource_file(vlrk-driver ${CMAKE_SOURCE_DIR}/resources/driver_win32.rc)
 target_link_libraries(vlrk-driver PRIVATE vlrk_formats)
-target_link_options(vlrk-driver PRIVATE ${WINDOWS_STATIC})
+target_link_options(vlrk-driver PRIVATE ${WINDOWS_STATIC} ${WINDOWS_SHIPPED_LINK})
 
 # win16-check.exe: the Win16 layer checked from the inside under Wine, with the
 # installer's dialogs (no payload) and a WinMain of its own in the installer's
@@ -149,6 +189,15 @@ endforeach()
 add_test(NAME windows_reproducible COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/reproducible.sh)
 set_tests_properties(windows_reproducible PROPERTIES TIMEOUT 900 ENVIRONMENT
   "VLRK_SOURCE_DIR=${CMAKE_SOURCE_DIR};VLRK_HOST_BUILD=${VLRK_HOST_BUILD};JOBS=2")
+
+# What Windows reads of every shipped program: the table, and a check that
+# each has its version strings, TERMINAL_SERVER_AWARE and a subsystem that
+# its calls can run on (tests/windows/described.py).
+if(Python3_Interpreter_FOUND)
+  add_test(NAME windows_described COMMAND ${Python3_EXECUTABLE}
+           ${CMAKE_SOURCE_DIR}/tests/windows/described.py ${CMAKE_OBJDUMP} ${CMAKE_RC_COMPILER}
+           $<TARGET_FILE:vlrksetup> $<TARGET_FILE:sample_vlrk_win32> $<TARGET_FILE:vlrk-driver>)
+endif()
 
 # Every program we ship must start on a bare Windows: its imports are checked
 # against the DLLs that Windows always has (cmake/check_imports.cmake).

@@ -1,11 +1,18 @@
 #!/usr/bin/env python3
-"""Draws icon 100 of the installer, a 32 x 32 16-colour icon: a framed
-picture of a lark over a green hill under a sun. Writes vlrk.ico beside this
-script; run it again after changing the drawing and commit both."""
+"""Draws icon 100 of the installer: a framed picture of a lark over a green
+hill under a sun.
 
+Without arguments: the 32 x 32 16-colour icon of Windows 3.1, vlrk.ico
+beside this script (run it again after changing the drawing and commit
+both). With --sizes 16,32,48,256 -o FILE: the same drawing in each size, in
+32-bit colour with an alpha channel (256 as a PNG), for the Windows build,
+which runs this at build time."""
+
+import argparse
 import math
 import os
 import struct
+import zlib
 
 SIZE = 32
 
@@ -84,7 +91,102 @@ def ico(img):
     return directory + entry + image
 
 
+# The drawing at any size: the frame, its shadow and the lark are the cells
+# of the 32 x 32 drawing; the sky, the hill and the sun are drawn from their
+# shapes, so they stay smooth when larger. (u, v) is a point of the 32 x 32
+# picture, cell (x, y) covering [x, x + 1) x [y, y + 1).
+def colour_at(cells, u, v):
+    x, y = int(math.floor(u)), int(math.floor(v))
+    if not (0 <= x < SIZE and 0 <= y < SIZE):
+        return CLEAR
+    cell = cells[y][x]
+    if cell not in (CYAN, GREEN, DARK_GREEN, YELLOW):
+        return cell  # frame, shadow, lark, or clear
+    px, py = u - 0.5, v - 0.5  # the 32 x 32 drawing tests the cells' corners
+    if (px - 23) ** 2 + (py - 9) ** 2 <= 10:
+        return YELLOW
+    crest = 21 - 3 * math.cos((px - 14) / 7.0)
+    if py >= crest + 4:
+        return DARK_GREEN
+    return GREEN if py >= crest else CYAN
+
+
+def render(cells, size):
+    """Rows of (r, g, b, a), top-down, each pixel the mean of a grid of samples."""
+    n = 4 if size <= 64 else 2
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            r = g = b = a = 0
+            for sy in range(n):
+                for sx in range(n):
+                    c = colour_at(cells, (x + (sx + 0.5) / n) * SIZE / size,
+                                  (y + (sy + 0.5) / n) * SIZE / size)
+                    if c is not CLEAR:
+                        pr, pg, pb = PALETTE[c]
+                        r, g, b, a = r + pr, g + pg, b + pb, a + 1
+            if a:
+                row.append((r // a, g // a, b // a, 255 * a // (n * n)))
+            else:
+                row.append((0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
+def dib32(rows):
+    size = len(rows)
+    xor = bytearray()
+    mask = bytearray()
+    stride = (size + 31) // 32 * 4
+    for row in reversed(rows):  # bottom-up
+        bits = bytearray(stride)
+        for x, (r, g, b, a) in enumerate(row):
+            xor += bytes((b, g, r, a))
+            if a == 0:
+                bits[x // 8] |= 0x80 >> (x % 8)
+        mask += bits
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(xor) + len(mask),
+                         0, 0, 0, 0)
+    return header + bytes(xor) + bytes(mask)
+
+
+def png(rows):
+    size = len(rows)
+    raw = b"".join(b"\0" + bytes(c for pixel in row for c in pixel) for row in rows)
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def ico_sizes(sizes):
+    cells = draw()
+    images = [png(render(cells, s)) if s >= 256 else dib32(render(cells, s)) for s in sizes]
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for s, image in zip(sizes, images):
+        out += struct.pack("<BBBBHHII", s % 256, s % 256, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    return out + b"".join(images)
+
+
 if __name__ == "__main__":
-    here = os.path.dirname(os.path.abspath(__file__))
-    with open(os.path.join(here, "vlrk.ico"), "wb") as f:
-        f.write(ico(draw()))
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--sizes", help="comma-separated sizes in pixels, e.g. 16,32,48,256")
+    parser.add_argument("-o", "--output", help="the icon file to write")
+    args = parser.parse_args()
+    if args.sizes:
+        sizes = [int(s) for s in args.sizes.split(",")]
+        if not args.output or any(s < 1 or s > 256 for s in sizes):
+            parser.error("--sizes needs -o and sizes from 1 to 256")
+        data = ico_sizes(sizes)
+        target = args.output
+    else:
+        data = ico(draw())
+        target = os.path.join(os.path.dirname(os.path.abspath(__file__)), "vlrk.ico")
+    with open(target, "wb") as f:
+        f.write(data)

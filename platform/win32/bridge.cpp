@@ -272,9 +272,20 @@ Handle StockObject(int object) {
     return From(GetStockObject(object));
 }
 Handle NewFont(const Font &font) {
+    // The installer's fonts are sized in pixels of a 96 DPI screen, as every
+    // screen of Windows 3.1 had; the process tells Windows it knows the real
+    // DPI (the manifest), so the pixels are the screen's and the sizes are
+    // scaled here, as Windows scales the dialogs' own font.
+    static const int dpi = [] {
+        HDC screen = GetDC(nullptr);
+        int found = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+        if (screen)
+            ReleaseDC(nullptr, screen);
+        return found > 0 ? found : 96;
+    }();
     LOGFONTA f{};
-    f.lfHeight = font.height;
-    f.lfWidth = font.width;
+    f.lfHeight = MulDiv(font.height, dpi, 96);
+    f.lfWidth = MulDiv(font.width, dpi, 96);
     f.lfEscapement = font.escapement;
     f.lfOrientation = font.orientation;
     f.lfWeight = font.weight;

@@ -16,7 +16,8 @@ if ! command -v wine >/dev/null || ! command -v xvfb-run >/dev/null; then
 fi
 if [ -z "${VLRK_WINE_UNDER_XVFB:-}" ]; then
   export VLRK_WINE_UNDER_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+  # VLRK_SCREEN: a larger screen for a scenario that needs one (high DPI).
+  exec xvfb-run -a -s "-screen 0 ${VLRK_SCREEN:-1024x768}x24" bash "$0" "$@"
 fi
 
 export WINEDEBUG=-all WINEARCH=win64
