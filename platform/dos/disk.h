@@ -77,6 +77,7 @@ inline constexpr std::uint16_t kReplaced = 3;
 struct Opened {
     std::unique_ptr<DiskFile> file;
     std::uint16_t action_taken = 0;
+    bool made_read_only = false; // a file created: it came out read-only
 };
 
 struct VolumeInfo {

@@ -106,13 +106,18 @@ void Delete(DosMachine &, Call c) {
     c.result(path.empty() ? kPathNotFound : DiskDelete(path));
 }
 
-void Attributes(DosMachine &, Call c, bool set) {
+void Attributes(DosMachine &m, Call c, bool set) {
     std::string_view path = Name(c.r.ds_dx);
     if (path.empty())
         return c.fail(kPathNotFound);
     if (set)
         return c.result(DiskSetAttributes(path, c.r.cx));
     std::uint16_t attributes = 0;
+    if (const auto &made = m.just_created;
+        made && made->path == path && m.handles[made->handle].file.get() == made->file) {
+        c.r.cx = made->attributes;
+        return c.succeed();
+    }
     std::uint16_t error = DiskGetAttributes(path, attributes);
     if (error != 0)
         return c.fail(error);
@@ -157,6 +162,11 @@ void ExtendedOpen(DosMachine &m, Call c, bool long_names) {
     slot.drive = DriveOf(path);
     if (access != 0 && m.first_written_file.empty())
         m.first_written_file = path;
+    if (opened.action_taken == kCreated)
+        m.just_created = DosMachine::JustCreated{
+            std::string(path),
+            static_cast<std::uint16_t>(kAttrArchive | (opened.made_read_only ? kAttrReadOnly : 0)),
+            handle, slot.file.get()};
     c.r.ax = static_cast<std::uint16_t>(handle);
     c.r.cx = opened.action_taken;
     c.succeed();
@@ -426,6 +436,11 @@ void DOS3Call(DOSREGS *regs) {
     if (m.on_issue)
         m.on_issue(key);
     dos::Call c{*regs};
+    // Only the questions the installer asks of a file it has just made
+    // leave it just made.
+    bool asks_attributes = key == 0x4300 || (key == 0x7143 && (regs->bx & 0xFF) == 0);
+    if (!asks_attributes && key != 0x4400)
+        m.just_created.reset();
     // Writes gathered on a handle reach the file before any other function
     // runs, so every other handle and every path function sees them.
     if (key != 0x40)

@@ -88,6 +88,16 @@ struct DosMachine {
     // The path of the first file opened for writing, as it was given: where
     // an installation put its first file, for the word it ends with.
     std::string first_written_file;
+    // The file the last extended open created, while no other function but
+    // its device information has been issued since: the attributes asked of
+    // its name next come from the create, not from one more look at the disk.
+    struct JustCreated {
+        std::string path;
+        std::uint16_t attributes = 0; // as created
+        std::size_t handle = 0;
+        const DiskFile *file = nullptr;
+    };
+    std::optional<JustCreated> just_created;
 
     bool issued(std::uint16_t function) const;
     std::size_t count(std::uint16_t function) const;

@@ -343,6 +343,41 @@ TEST_F(DosTest, AFileTheMachineMadeIsLookedAtAgainOnceAnotherChangesIt) {
     EXPECT_EQ(Open(0x716C, "C:\\B.TXT", 0x41, 0x12).ax, 5);
 }
 
+// The attributes asked of a file just created, before any other function,
+// are the create's: read-only where asked or where the umask takes the
+// owner's write. Any other function in between sends the question to the
+// disk again.
+TEST_F(DosTest, AttributesRightAfterACreateAreTheCreates) {
+    struct Case {
+        mode_t umask;
+        WORD attributes; // asked of the create
+        WORD expected;
+    };
+    for (Case c : {Case{022, 0, 0x20}, Case{022, 1, 0x21}, Case{0277, 0, 0x21}}) {
+        fs::remove(C("NEW.TXT"));
+        mode_t old = umask(c.umask);
+        Boot();
+        umask(old);
+        DOSREGS r = Open(0x716C, "C:\\NEW.TXT", 0x41, 0x10, c.attributes);
+        ASSERT_FALSE(r.carry);
+        HFILE file = static_cast<HFILE>(r.ax);
+        EXPECT_FALSE(Handle(0x4400, static_cast<WORD>(file)).carry);
+        DOSREGS get = {};
+        get.ax = 0x7143;
+        get.ds_dx = "C:\\NEW.TXT";
+        get.carry = 1;
+        DOS3Call(&get);
+        ASSERT_FALSE(get.carry);
+        EXPECT_EQ(get.cx, c.expected) << c.umask << " " << c.attributes;
+        // Behind the machine's back, then after another function: the disk's.
+        fs::permissions(C("NEW.TXT"), fs::perms::owner_write, fs::perm_options::add);
+        EXPECT_EQ(_hwrite(file, "x", 1), 1);
+        r = Path(0x4300, "C:\\NEW.TXT");
+        EXPECT_EQ(r.cx, 0x20);
+        _lclose(file);
+    }
+}
+
 // A new file is what the umask leaves of the mode it asks for.
 TEST_F(DosTest, ANewFileIsReadOnlyWhereTheUmaskTakesTheOwnersWrite) {
     mode_t old = umask(0277);

@@ -12,6 +12,7 @@
 #include "platform/dos/gathered_file.h"
 #include "platform/host/machine.h"
 #include "platform/host/paths.h"
+#include "platform/win16.h"
 
 namespace dos {
 
@@ -78,7 +79,7 @@ bool ThroughLink(const ResolvedPath &p) {
 
 class PosixFile final : public GatheredFile {
   public:
-    explicit PosixFile(int fd) : fd_(fd) {}
+    PosixFile(int fd, char drive) : fd_(fd), drive_(drive) {}
     ~PosixFile() override {
         flush();
         ::close(fd_);
@@ -153,14 +154,18 @@ class PosixFile final : public GatheredFile {
     // Room on the file system for a whole gathering and the margin, as an
     // unprivileged writer may use it.
     bool has_room() const override {
-        struct statvfs vfs {};
-        if (::fstatvfs(fd_, &vfs) != 0)
-            return false;
-        std::uint64_t room = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
-        return room >= kGather + kRoomMargin;
+        return host::machine().room.take(
+            drive_, GetTickCount(), kGather, kRoomMargin, [this](char, std::uint64_t &free) {
+                struct statvfs vfs {};
+                if (::fstatvfs(fd_, &vfs) != 0)
+                    return false;
+                free = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+                return true;
+            });
     }
 
     int fd_;
+    char drive_; // 'A' to 'Z'; the room is known by drive
 };
 
 } // namespace
@@ -285,6 +290,9 @@ std::uint16_t DiskOpen(std::string_view path, const OpenRequest &request, Opened
         if (fd >= 0)
             host::machine().folders.added(p.parent.native(), p.name);
         opened.action_taken = kCreated;
+        // What the umask leaves of the owner's write (a folder's default
+        // ACL, which would stand in for the umask, is not looked for).
+        opened.made_read_only = (mode & ~host::machine().umask & S_IWUSR) == 0;
         break;
     }
     default: // a folder, a device node, a link out of the drive
@@ -292,7 +300,7 @@ std::uint16_t DiskOpen(std::string_view path, const OpenRequest &request, Opened
     }
     if (fd < 0)
         return FromErrno(errno);
-    opened.file = std::make_unique<PosixFile>(fd);
+    opened.file = std::make_unique<PosixFile>(fd, p.drive);
     return 0;
 }
 

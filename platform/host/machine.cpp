@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace host {
@@ -222,6 +223,8 @@ void ResetMachine(const MachineConfig &config) {
         std::filesystem::create_directories(m.prefix / "drive_c", ec);
     m.prefix = std::filesystem::canonical(m.prefix, ec);
     LoadPersonality(m);
+    m.umask = ::umask(0);
+    ::umask(static_cast<mode_t>(m.umask));
     m.dos.keep_log = config.log_dos_calls;
     if (!m.personality.stop_before_writes.empty())
         m.dos.on_issue = [&m](std::uint16_t function) {

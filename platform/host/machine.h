@@ -25,6 +25,7 @@
 #include "platform/host/transcript.h"
 #include "platform/host/user/user.h"
 #include "platform/host/workers.h"
+#include "platform/volume_room.h"
 
 namespace host {
 
@@ -64,6 +65,10 @@ struct Machine {
     std::array<std::filesystem::path, 26> drive_roots;
     FolderIndex folders;
     CallFaults calls;
+    // The process's umask when the machine started: what a new file's mode loses.
+    std::uint32_t umask = 022;
+    // The free space of each drive's file system, as last asked.
+    volumes::VolumeRoom room;
     // Last, so that it goes first: its workers read what the rest holds.
     Workers workers;
 };

@@ -9,7 +9,7 @@
 #include "platform/dos/disk.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/gathered_file.h"
-#include "platform/win32/volume_room.h"
+#include "platform/volume_room.h"
 
 namespace dos {
 
@@ -44,8 +44,8 @@ std::string Text(std::string_view path) {
     return std::string(path);
 }
 
-w32::VolumeRoom &Room() {
-    static w32::VolumeRoom room;
+volumes::VolumeRoom &Room() {
+    static volumes::VolumeRoom room;
     return room;
 }
 
@@ -203,6 +203,7 @@ std::uint16_t DiskOpen(std::string_view path, const OpenRequest &request, Opened
                                   CREATE_NEW, created, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             opened.action_taken = kCreated;
+            opened.made_read_only = (created & FILE_ATTRIBUTE_READONLY) != 0;
             opened.file = std::make_unique<Win32File>(file, DriveOf(name));
             return 0;
         }
@@ -231,6 +232,7 @@ std::uint16_t DiskOpen(std::string_view path, const OpenRequest &request, Opened
         disposition = CREATE_NEW;
         attributes = created;
         opened.action_taken = kCreated;
+        opened.made_read_only = (created & FILE_ATTRIBUTE_READONLY) != 0;
     }
     HANDLE file = CreateFileA(name.c_str(), desired, ShareMode(request.mode), nullptr, disposition,
                               attributes, nullptr);

@@ -1,17 +1,18 @@
 // volume_room.h -- the free space of the volumes that DOS writes are gathered
 // on, asked of the system only when the last answer may have become wrong.
 //
-// The copy starts a gathering for nearly every file, and asking Windows each
-// time (under Wine three wineserver round trips and a path lookup, a fifth of
-// a small file's cost) tells nothing new while the answer leaves far more
-// than the margin. Plain C++, so that its rule is tested on any platform.
+// The copy starts a gathering for nearly every file, and asking the system
+// each time (under Wine three wineserver round trips and a path lookup, a
+// fifth of a small file's cost; on Linux one statfs a file) tells nothing new
+// while the answer leaves far more than the margin. Plain C++, shared by both
+// platforms' disks.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-namespace w32 {
+namespace volumes {
 
 class VolumeRoom {
   public:
@@ -53,4 +54,4 @@ class VolumeRoom {
     std::array<Known, 26> known_{};
 };
 
-} // namespace w32
+} // namespace volumes

@@ -1,7 +1,7 @@
-// volume_room_test.cpp -- the free space behind the Windows build's gathered
-// writes is asked again whenever the last answer may have become wrong: when
-// it is old, and near a full disk at every gathering.
-#include "platform/win32/volume_room.h"
+// volume_room_test.cpp -- the free space behind gathered writes is asked
+// again whenever the last answer may have become wrong: when it is old, and
+// near a full disk at every gathering.
+#include "platform/volume_room.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ struct System {
 };
 
 TEST(VolumeRoomTest, AnAnswerServesWhileItLeavesTwoMarginsAndIsYoung) {
-    w32::VolumeRoom room;
+    volumes::VolumeRoom room;
     System disk{{1ull << 30}};
     EXPECT_TRUE(room.take('C', 5000, kGather, kMargin, disk.asker()));
     EXPECT_EQ(disk.asks, 1u);
@@ -47,7 +47,7 @@ TEST(VolumeRoomTest, AnAnswerServesWhileItLeavesTwoMarginsAndIsYoung) {
 }
 
 TEST(VolumeRoomTest, TheClockWrappingKeepsAnAnswerItsAge) {
-    w32::VolumeRoom room;
+    volumes::VolumeRoom room;
     System disk{{1ull << 30}};
     EXPECT_TRUE(room.take('C', 0xFFFFFF00u, kGather, kMargin, disk.asker()));
     EXPECT_TRUE(room.take('C', 0x00000100u, kGather, kMargin, disk.asker())); // 512 ms later
@@ -57,7 +57,7 @@ TEST(VolumeRoomTest, TheClockWrappingKeepsAnAnswerItsAge) {
 }
 
 TEST(VolumeRoomTest, OwnGatheringsUseTheAnswerUpAndNearAFullDiskEveryOneAsks) {
-    w32::VolumeRoom room;
+    volumes::VolumeRoom room;
     // Room for four gatherings beyond two margins: they are taken from the
     // answer, the fifth finds less than a gathering and two margins left and asks.
     System disk{{3 * kGather + 2 * kMargin + kGather, kGather + kMargin, kGather + kMargin - 1}};
@@ -74,7 +74,7 @@ TEST(VolumeRoomTest, OwnGatheringsUseTheAnswerUpAndNearAFullDiskEveryOneAsks) {
 }
 
 TEST(VolumeRoomTest, NoAnswerNoGatheringAndTheNextTakeAsksAgain) {
-    w32::VolumeRoom room;
+    volumes::VolumeRoom room;
     System disk{{~std::uint64_t{0}, 1ull << 30}};
     EXPECT_FALSE(room.take('C', 0, kGather, kMargin, disk.asker()));
     EXPECT_TRUE(room.take('C', 0, kGather, kMargin, disk.asker()));
