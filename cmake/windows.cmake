@@ -7,6 +7,7 @@ enable_language(RC)
 # win16-check. Objects, not an archive: the layer calls the WinMain of the
 # program it is linked into, which an archive would leave unresolved.
 add_library(win16_win32 OBJECT
+  ${CMAKE_SOURCE_DIR}/platform/win32/ansi_names.cpp
   ${CMAKE_SOURCE_DIR}/platform/win32/bridge.cpp
   ${CMAKE_SOURCE_DIR}/platform/win32/dde_bridge.cpp
   ${CMAKE_SOURCE_DIR}/platform/win32/dde_win32.cpp

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/installer_mark.h"
 #include "platform/page_range.h"
+#include "platform/win32/ansi_names.h"
 #include "platform/win32/bridge.h"
 #include "platform/win32/foreground.h"
 #include "platform/win32/machine_classes.h"
@@ -104,7 +106,42 @@ const Image &OwnImage() {
 } // namespace
 
 std::uint32_t ModuleFileName(Handle instance, char *name, std::uint32_t size) {
-    return GetModuleFileNameA(As<HMODULE>(instance), name, size);
+    // Asked for in UTF-16: the ANSI call hands back "?" for what the code
+    // page lacks, and the installer would look for its options file in a
+    // folder that does not exist.
+    std::wstring wide(32768, L'\0');
+    DWORD n =
+        GetModuleFileNameW(As<HMODULE>(instance), wide.data(), static_cast<DWORD>(wide.size()));
+    if (n == 0 || n >= wide.size() || size == 0)
+        return 0;
+    wide.resize(n);
+    std::optional<std::string> ansi = AnsiName(wide);
+    if (!ansi) {
+        // Said once, and the installer goes on as one that knows no folder of
+        // its own: it reads nothing from beside itself.
+        static bool said = false;
+        if (!said) {
+            said = true;
+            std::wstring text =
+                L"Setup cannot use the name of the folder it was started from:\n\n" +
+                wide.substr(0, wide.find_last_of(L"\\/") + 1) +
+                L"\n\nThe name holds characters that this Windows' code page (" +
+                std::to_wstring(AnsiCodePage()) +
+                L") has no place for, and Windows keeps no short name for the folder. Setup "
+                L"goes on without what lies beside it, such as its options file "
+                L"vlrkopt.ini.\n\nTo have them used, move Setup and the files beside it to a "
+                L"folder whose name has none of these characters, such as C:\\Setup, and "
+                L"start it from there.";
+            MessageBoxW(nullptr, text.c_str(), L"Viewlark Setup",
+                        MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+        }
+        return 0;
+    }
+    // Cut to the buffer and terminated, as Windows does with a name too long.
+    std::size_t count = std::min<std::size_t>(ansi->size(), size - 1);
+    std::memcpy(name, ansi->data(), count);
+    name[count] = '\0';
+    return count < ansi->size() ? size : static_cast<std::uint32_t>(count);
 }
 std::uint32_t Version() {
     return GetVersion();

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The installer started from a folder whose name holds characters outside
+# the ANSI code page (Wine's here: 1252), as a download folder of a user
+# named in Japanese: C:\users\日本語\Downloads. Its options file beside it
+# is read all the same (the Windows layer hands the installer the folder's
+# short name, not "?"s): the path dialog shows the options file's default
+# destination.
+source "$(dirname "$0")/lib/common.bash"
+
+folder="$DRIVE_C/users/日本語/Downloads"
+mkdir -p "$folder"
+mv "$SETUP/vlrksetup.exe" "$folder/"
+printf 'sDefPath16=C:\\FROMOPT\r\n' > "$folder/vlrkopt.ini"
+cp "$SCRIPTS/options_path.script" "$SETUP/script.txt"
+# Started from its folder by a name without those characters: the driver's
+# own command line is ANSI, the folder is the current one.
+STATUS=0
+(cd "$folder" && timeout 300 wine 'C:\setup\vlrk-driver.exe' --script 'C:\setup\script.txt' \
+  --transcript 'C:\setup\transcript.txt' vlrksetup.exe) >"$WORK/stdout" 2>"$WORK/stderr" || STATUS=$?
+tr -d '\r' < "$SETUP/transcript.txt" > "$WORK/transcript" 2>/dev/null || : > "$WORK/transcript"
+expect_no_crash "$WORK/stderr"
+expect_status 1
+expect_transcript 'dialog 200 "VLRK Install - Windows"'
+echo ok
