@@ -16,13 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using Bytes = std::vector<std::byte>;
-
-Bytes B(std::string_view text) {
-    Bytes out(text.size());
-    if (!text.empty())
-        std::memcpy(out.data(), text.data(), text.size());
-    return out;
-}
+using pe_fixture::B;
 
 const Bytes kLinuxBare = B("\x7f"
                            "ELF the bare installer " VLRK_INSTALLER_MARK);

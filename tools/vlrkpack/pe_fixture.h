@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/vlrkpack/pe_image.h"
@@ -41,6 +42,14 @@ inline std::size_t SectionField(std::size_t section, std::size_t field) {
 // Section header fields.
 inline constexpr std::size_t kVirtualSize = 8, kVirtualAddress = 12, kRawSize = 16,
                              kRawPointer = 20;
+
+// The bytes of a text, for fixtures written as strings.
+inline Bytes B(std::string_view text) {
+    Bytes out(text.size());
+    if (!text.empty())
+        std::memcpy(out.data(), text.data(), text.size());
+    return out;
+}
 
 inline std::uint32_t Get32(const Bytes &b, std::size_t at) {
     std::uint32_t v = 0;

@@ -17,13 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using Bytes = std::vector<std::byte>;
-
-Bytes B(std::string_view text) {
-    Bytes out(text.size());
-    if (!text.empty())
-        std::memcpy(out.data(), text.data(), text.size());
-    return out;
-}
+using pe_fixture::B;
 
 class VlrkpackTest : public ::testing::Test {
   protected:
