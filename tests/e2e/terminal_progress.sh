@@ -63,6 +63,10 @@ percent=$(grep -oE '\| +[0-9]+% +\|' "$ARTIFACTS/220-progress.txt" | grep -oE '[
 [ "$percent" -ge 20 ] && [ "$percent" -le 95 ] || fail "the bar halfway through the copy shows $percent%"
 check_template 220 "$ARTIFACTS/220-progress.txt" "replaced=101=$percent%"
 check_colours 220 "$ARTIFACTS/220-progress.ansi" 101 # the bar paints itself white
+# The copy reads no key: its help line promises none.
+help_line=$(tail -n 1 "$ARTIFACTS/220-progress.txt")
+grep -qx ' Please wait: no key works until this is done *' <<<"$help_line" ||
+  fail "the help line during the copy: $help_line"
 mark_inverted "$ARTIFACTS/220-progress.ansi" > "$ARTIFACTS/220-progress.marked.txt"
 # The done part: (80 units x share) of the bar's 20 cells, the digits inside it not blocks.
 bar=$(grep -E "[0-9]+%" "$ARTIFACTS/220-progress.marked.txt" | head -1)

@@ -85,7 +85,7 @@ FrontEnd &User::front_end() {
 
 void User::drawn() {
     if (front_end_)
-        front_end_->show();
+        front_end_->show_busy();
 }
 
 void User::release_terminal() {

@@ -22,6 +22,7 @@
 
 #include "platform/host/machine.h"
 #include "platform/host/user/controls.h"
+#include "platform/host/user/escape_keys.h"
 #include "platform/host/user/screen.h"
 
 #define NCURSES_NOMACROS 1
@@ -32,10 +33,9 @@ namespace host {
 
 namespace {
 
-constexpr const char *kHelp =
-    "Tab/Shift+Tab move  Space press  Enter default  Esc cancel  F4 close";
-constexpr const char *kHelpScroll =
-    "Tab/Shift+Tab move  PgUp/PgDn scroll  Enter default  Esc cancel  F4 close";
+// While the window on top works without reading input (the copy), no key
+// acts on it.
+constexpr const char *kBusyHelp = "Please wait: no key works until this is done";
 
 constexpr int kAltWaitMs = 40; // after Esc: the rest of an Alt+key
 constexpr int kWheelLines = 3;
@@ -147,6 +147,14 @@ Action KeyAction(Key key, const char *name) {
     return a;
 }
 
+const char *KeyName(Key key) {
+    constexpr const char *kNames[] = {"Enter", "Escape",    "Tab",    "Space",  "Up",
+                                      "Down",  "ShiftTab",  "Left",   "Right",  "Home",
+                                      "End",   "Backspace", "Delete", "PageUp", "PageDown"};
+    auto index = static_cast<std::size_t>(key);
+    return index < std::size(kNames) ? kNames[index] : "?";
+}
+
 Action CloseAction() {
     Action a;
     a.verb = Action::Verb::Close;
@@ -179,7 +187,14 @@ class TerminalFrontEnd final : public FrontEnd {
         draw();
     }
     std::string_view input_name() const override { return "terminal"; }
-    void show() override { draw(); }
+    void show() override {
+        busy_ = false;
+        draw();
+    }
+    void show_busy() override {
+        busy_ = true;
+        draw();
+    }
     void release() override {
         if (screen_ && active_) {
             LocaleScope scope(locale_);
@@ -195,7 +210,7 @@ class TerminalFrontEnd final : public FrontEnd {
     std::optional<Action> translate(int status, wint_t key);
     std::optional<Action> after_escape();
     std::optional<Action> mouse();
-    const char *help() const;
+    std::string help() const;
 
     User &user_;
     locale_t locale_ = nullptr;
@@ -208,6 +223,7 @@ class TerminalFrontEnd final : public FrontEnd {
     std::map<std::pair<int, int>, short> pairs_;
     Screen shown_;
     std::string notice_;
+    bool busy_ = false; // last drawn by work that reads no input
 };
 
 bool TerminalFrontEnd::open() {
@@ -303,10 +319,48 @@ attr_t TerminalFrontEnd::attributes(const ScreenCell &cell, short &pair) {
     return attrs;
 }
 
-const char *TerminalFrontEnd::help() const {
+// The keys that do something in the window on top, and only those.
+std::string TerminalFrontEnd::help() const {
+    if (busy_)
+        return kBusyHelp;
     const Window *top = user_.window(user_.top());
-    const Window *focus = top ? user_.window(top->focus) : nullptr;
-    return focus && focus->kind == ControlKind::Edit && IsMultiLine(*focus) ? kHelpScroll : kHelp;
+    if (!top)
+        return {};
+    const Window *focus = user_.window(top->focus);
+    bool scroll = focus && focus->kind == ControlKind::Edit && IsMultiLine(*focus);
+    int tab_stops = 0;
+    bool button = false, default_button = false, cancel = false;
+    for (HWND h : top->controls) {
+        const Window *c = user_.window(h);
+        if (!c || !c->visible || !c->enabled)
+            continue;
+        if (c->style & style::kTabStop)
+            ++tab_stops;
+        button |= IsButtonKind(c->kind);
+        default_button |=
+            c->kind == ControlKind::PushButton && (c->id == top->default_id || c == focus);
+        cancel |= c->id == IDCANCEL;
+    }
+    std::string line;
+    auto add = [&line](const char *item) {
+        if (!line.empty())
+            line += "  ";
+        line += item;
+    };
+    if (tab_stops > 1)
+        add("Tab/Shift+Tab move");
+    if (scroll)
+        add("PgUp/PgDn scroll");
+    else if (button)
+        add("Space press");
+    if (default_button)
+        add("Enter default");
+    // Esc is Cancel: a message box answers it, a dialog through its Cancel button.
+    if (cancel || top->message_box)
+        add("Esc cancel");
+    if (top->style & style::kSysMenu)
+        add("F4 close");
+    return line;
 }
 
 void TerminalFrontEnd::draw() {
@@ -343,15 +397,41 @@ void TerminalFrontEnd::draw() {
 }
 
 std::optional<Action> TerminalFrontEnd::after_escape() {
-    // Esc alone is Esc; Esc and F4 at once is how many terminals send Alt+F4.
+    // What follows an Esc at once belongs to it: a key's sequence that the
+    // terminal's description does not know, or Alt and a key.
     wtimeout(stdscr, kAltWaitMs);
     wint_t key = 0;
     int status = wget_wch(stdscr, &key);
-    if (status == ERR)
-        return KeyAction(Key::Escape, "Escape");
-    if (status == KEY_CODE_YES && key == static_cast<wint_t>(KEY_F(4)))
+    if (status == KEY_CODE_YES) // Esc and F4 at once is how many terminals send Alt+F4
+        return key == static_cast<wint_t>(KEY_F(4)) ? std::optional(CloseAction()) : std::nullopt;
+    bool first = true;
+    auto next = [&]() -> std::optional<int> {
+        if (!first) {
+            status = wget_wch(stdscr, &key);
+            if (status == KEY_CODE_YES) { // a key of its own: the sequence ended before it
+                ungetch(static_cast<int>(key));
+                status = ERR;
+            }
+        }
+        first = false;
+        if (status == ERR)
+            return std::nullopt;
+        return static_cast<int>(key);
+    };
+    EscapeInput in = DecodeEscape(next);
+    switch (in.kind) {
+    case EscapeInput::Kind::Key:
+        return KeyAction(in.key, KeyName(in.key));
+    case EscapeInput::Kind::Close:
         return CloseAction();
-    return std::nullopt; // Alt with another key: nothing here takes it
+    case EscapeInput::Kind::Click:
+        return MouseAction(shown_, in.column, in.row);
+    case EscapeInput::Kind::Wheel:
+        return MouseAction(shown_, in.column, in.row, in.wheel);
+    case EscapeInput::Kind::Nothing:
+        break;
+    }
+    return std::nullopt;
 }
 
 std::optional<Action> TerminalFrontEnd::mouse() {

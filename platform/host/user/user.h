@@ -203,8 +203,10 @@ class FrontEnd {
     virtual void report(std::string_view /*diagnostic*/) {}
     virtual std::string_view input_name() const = 0; // "script", "input"
     // What was painted is ready to be seen: after each turn's painting, and
-    // when a device context is released in work that dispatches nothing.
+    // (show_busy) when a device context is released in work that dispatches
+    // nothing, like the copy: no key reaches any window until it is done.
     virtual void show() {}
+    virtual void show_busy() { show(); }
     // Hands the terminal back before anything else writes to it (a
     // diagnostic, a program WinExec starts); show() takes it again.
     virtual void release() {}
