@@ -39,6 +39,7 @@
 
 #include "fuzz/support.h"
 #include "payload/archive.h"
+#include "payload/inflater.h"
 #include "platform/host/machine.h"
 #include "startup/setup.h"
 
@@ -97,35 +98,54 @@ struct Entry {
 
 struct Model {
     bool opened = false;     // OpenPayload can succeed
-    bool stream_end = false; // zlib reached the stream's end, check value verified
+    bool stream_end = false; // the stream reached its end, check value verified
     std::uint16_t count = 0;
     bool complete = false; // count entries, each whole and of a name the copy takes
     std::vector<Entry> entries;
 };
 
-// Inflates the compressed stream whole, as far as zlib gets.
+// Inflates the compressed stream whole, as far as the inflater the installer
+// links gets (isa-l takes some Huffman tables zlib refuses, so zlib cannot
+// stand in for it here), behind the zlib header as zlib checks it; `ended`
+// when the data ended and the four bytes after it are the output's Adler-32.
 std::string Inflate(const std::uint8_t *stream, std::size_t length, bool &ended) {
     std::string out;
-    z_stream z{};
     ended = false;
-    if (inflateInit(&z) != Z_OK)
+    if (length < 2)
         return out;
-    z.next_in = const_cast<Bytef *>(stream);
-    z.avail_in = static_cast<uInt>(length);
+    const unsigned method = stream[0], flags = stream[1];
+    if (((method << 8) | flags) % 31 != 0 || (method & 0x0F) != 8 || (method >> 4) > 7 ||
+        (flags & 0x20) != 0)
+        return out;
+    void *state = PayloadInflater->Open();
+    if (state == nullptr)
+        return out;
+    INFLATESTEP step{};
+    step.In = stream + 2;
+    step.InLeft = static_cast<DWORD>(length - 2);
     for (;;) {
-        char buffer[4096];
-        z.next_out = reinterpret_cast<Bytef *>(buffer);
-        z.avail_out = sizeof buffer;
-        int result = inflate(&z, Z_NO_FLUSH);
-        out.append(buffer, sizeof buffer - z.avail_out);
-        if (result == Z_STREAM_END)
-            ended = true;
-        if (result != Z_OK)
+        BYTE buffer[4096];
+        step.Out = buffer;
+        step.OutLeft = sizeof buffer;
+        std::int16_t result = PayloadInflater->Run(state, &step);
+        const std::size_t got = sizeof buffer - step.OutLeft;
+        out.append(reinterpret_cast<const char *>(buffer), got);
+        if (result == INFLATE_ENDED) {
+            const std::uint8_t *trailer = stream + length - step.InLeft;
+            if (step.InLeft >= 4) {
+                const uLong check = adler32(adler32(0, nullptr, 0),
+                                            reinterpret_cast<const Bytef *>(out.data()),
+                                            static_cast<uInt>(out.size()));
+                const uLong stored = (uLong{trailer[0]} << 24) | (uLong{trailer[1]} << 16) |
+                                     (uLong{trailer[2]} << 8) | uLong{trailer[3]};
+                ended = check == stored;
+            }
             break;
-        if (z.avail_out != 0 && z.avail_in == 0)
+        }
+        if (result != INFLATE_GOING || (step.InLeft == 0 && got == 0))
             break;
     }
-    inflateEnd(&z);
+    PayloadInflater->Close(state);
     return out;
 }
 

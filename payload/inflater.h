@@ -2,7 +2,10 @@
    payload reader reads the zlib header and the trailer itself and keeps
    its own Adler-32; an inflater only turns deflate data into bytes, and
    says where that data ended. Which one the installer uses is chosen when
-   it is linked (PayloadInflater); both answer the same for every stream. */
+   it is linked (PayloadInflater). Both give the same bytes and the same end
+   for every stream zlib takes; isa-l also takes some Huffman tables zlib
+   refuses (an incomplete set of distance codes), so on such a broken stream
+   it may give bytes before it stops, or none of zlib's refusal. */
 #ifndef VLRK_INFLATER_H
 #define VLRK_INFLATER_H
 
