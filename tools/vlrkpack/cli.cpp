@@ -381,7 +381,10 @@ int Run(std::span<const std::string> args, std::ostream &out, std::ostream &err,
             throw UsageError("unknown command " + name);
         auto rest = args.subspan(1);
         if (name == "help") {
-            const Command *about = rest.size() == 1 ? FindCommand(rest[0]) : nullptr;
+            bool itself = rest.size() == 1 && (rest[0] == "--help" || rest[0] == "-h");
+            const Command *about = itself             ? command
+                                   : rest.size() == 1 ? FindCommand(rest[0])
+                                                      : nullptr;
             command = nullptr; // its errors show every command's usage
             if (!about)
                 throw UsageError("help takes one of the commands build, embed, list");

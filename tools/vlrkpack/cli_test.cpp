@@ -86,6 +86,7 @@ TEST_F(CliTest, HelpIsPrintedAndExitsZero) {
         {{"--help"}, "usage: vlrkpack build DIR"},
         {{"help"}, "More: vlrkpack help COMMAND"},
         {{"help", "embed"}, "--target windows"},
+        {{"help", "--help"}, "usage: vlrkpack help [COMMAND]\n"},
         {{"build", "--help"}, "--main FILE"},
         {{"embed", "-h"}, "--no-payload"},
         {{"list", "--help"}, "usage: vlrkpack list FILE\n"},
