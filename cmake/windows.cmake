@@ -83,7 +83,7 @@ set(RC_FILE ${CMAKE_SOURCE_DIR}/resources/vlrksetup_win32.rc)
 # HOOKS, one of the two sides of the test hooks' seam: the real one for what
 # ships, the test hooks for the test build (bare/ and test/bare/).
 function(installer target folder hooks)
-  add_executable(${target} WIN32 ${hooks})
+  add_executable(${target} WIN32 ${hooks} ${CMAKE_SOURCE_DIR}/formats/installer_mark.cpp)
   resource_file(${target} ${RC_FILE})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME vlrksetup
                         RUNTIME_OUTPUT_DIRECTORY ${folder})

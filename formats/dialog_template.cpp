@@ -2,119 +2,59 @@
 // bounds-checked, and writing them as windres lays them out.
 #include "formats/dialog_template.h"
 
+#include "formats/little_endian.h"
+
 namespace formats {
 
 namespace {
 
-class Reader {
-  public:
-    explicit Reader(std::span<const std::byte> bytes) : bytes_(bytes) {}
+using Reader = LittleEndianReader;
+using Writer = LittleEndianWriter<std::vector<std::byte>>;
 
-    bool ok() const { return ok_; }
-
-    std::uint16_t word() {
-        if (!ok_ || bytes_.size() - at_ < 2) {
-            ok_ = false;
-            return 0;
-        }
-        auto v = static_cast<std::uint16_t>(static_cast<unsigned>(bytes_[at_]) |
-                                            static_cast<unsigned>(bytes_[at_ + 1]) << 8);
-        at_ += 2;
-        return v;
+// A NUL-terminated string of 16-bit characters, kept as code-page bytes.
+std::string ReadString(Reader &r) {
+    std::string s;
+    for (;;) {
+        std::uint16_t c = r.u16();
+        if (!r.ok() || c == 0)
+            return s;
+        s += c <= 0xFF ? static_cast<char>(c) : '?';
     }
-    std::uint32_t dword() {
-        std::uint32_t lo = word();
-        std::uint32_t hi = word();
-        return lo | hi << 16;
-    }
-    std::int16_t short_() { return static_cast<std::int16_t>(word()); }
-
-    std::string string() {
-        std::string s;
-        for (;;) {
-            std::uint16_t c = word();
-            if (!ok_ || c == 0)
-                return s;
-            s += c <= 0xFF ? static_cast<char>(c) : '?';
-        }
-    }
-    SzOrOrd sz_or_ord() {
-        SzOrOrd field;
-        if (!ok_ || bytes_.size() - at_ < 2) {
-            ok_ = false;
-            return field;
-        }
-        if (bytes_[at_] == std::byte{0xFF} && bytes_[at_ + 1] == std::byte{0xFF}) {
-            word();
-            field.ordinal = word();
-            return field;
-        }
-        field.text = string();
+}
+// 0xFFFF and an ordinal, or a string.
+SzOrOrd ReadSzOrOrd(Reader &r) {
+    SzOrOrd field;
+    if (r.left() < 2) {
+        r.fail();
         return field;
     }
-    std::vector<std::byte> take(std::size_t n) {
-        if (!ok_ || bytes_.size() - at_ < n) {
-            ok_ = false;
-            return {};
-        }
-        std::vector<std::byte> out(bytes_.begin() + static_cast<std::ptrdiff_t>(at_),
-                                   bytes_.begin() + static_cast<std::ptrdiff_t>(at_ + n));
-        at_ += n;
-        return out;
+    if (r.peek16() == 0xFFFF) {
+        r.skip(2);
+        field.ordinal = r.u16();
+        return field;
     }
-    // Items start on a DWORD boundary; the padding may be missing at the very end.
-    void align4() {
-        std::size_t aligned = (at_ + 3) & ~std::size_t{3};
-        at_ = aligned <= bytes_.size() ? aligned : bytes_.size();
-    }
+    field.text = ReadString(r);
+    return field;
+}
 
-  private:
-    std::span<const std::byte> bytes_;
-    std::size_t at_ = 0;
-    bool ok_ = true;
-};
-
-class Writer {
-  public:
-    void word(std::uint16_t v) {
-        out_.push_back(static_cast<std::byte>(v));
-        out_.push_back(static_cast<std::byte>(v >> 8));
-    }
-    void dword(std::uint32_t v) {
-        word(static_cast<std::uint16_t>(v));
-        word(static_cast<std::uint16_t>(v >> 16));
-    }
-    void short_(std::int16_t v) { word(static_cast<std::uint16_t>(v)); }
-    void string(const std::string &s) {
-        for (unsigned char c : s)
-            word(c);
-        word(0);
-    }
-    void sz_or_ord(const SzOrOrd &field) {
-        if (field.ordinal) {
-            word(0xFFFF);
-            word(*field.ordinal);
-        } else {
-            string(field.text);
-        }
-    }
-    void bytes(std::span<const std::byte> b) { out_.insert(out_.end(), b.begin(), b.end()); }
-    void align4() {
-        while (out_.size() % 4)
-            out_.push_back(std::byte{0});
-    }
-    std::vector<std::byte> take() { return std::move(out_); }
-
-  private:
-    std::vector<std::byte> out_;
-};
+void WriteString(Writer &w, const std::string &s) {
+    for (unsigned char c : s)
+        w.u16(c);
+    w.u16(0);
+}
+void WriteSzOrOrd(Writer &w, const SzOrOrd &field) {
+    if (field.ordinal)
+        w.u16(0xFFFF).u16(*field.ordinal);
+    else
+        WriteString(w, field.text);
+}
 
 // Where a dialog or a control is, in dialog units: x, y, cx, cy.
 template <class T> void ReadBox(Reader &r, T &t) {
-    t.x = r.short_();
-    t.y = r.short_();
-    t.cx = r.short_();
-    t.cy = r.short_();
+    t.x = r.s16();
+    t.y = r.s16();
+    t.cx = r.s16();
+    t.cy = r.s16();
 }
 
 } // namespace
@@ -122,33 +62,34 @@ template <class T> void ReadBox(Reader &r, T &t) {
 std::optional<DialogTemplate> ParseDialogTemplate(std::span<const std::byte> bytes) {
     Reader r(bytes);
     DialogTemplate t;
-    t.style = r.dword();
+    t.style = r.u32();
     // DLGTEMPLATEEX starts with version 1 and signature 0xFFFF.
     if (r.ok() && (t.style & 0xFFFF) == 1 && (t.style >> 16) == 0xFFFF)
         return std::nullopt;
-    t.ex_style = r.dword();
-    std::uint16_t count = r.word();
+    t.ex_style = r.u32();
+    std::uint16_t count = r.u16();
     ReadBox(r, t);
-    t.menu = r.sz_or_ord();
-    t.window_class = r.sz_or_ord();
-    t.title = r.string();
+    t.menu = ReadSzOrOrd(r);
+    t.window_class = ReadSzOrOrd(r);
+    t.title = ReadString(r);
     if (t.has_font()) {
-        t.point_size = r.word();
-        t.face = r.string();
+        t.point_size = r.u16();
+        t.face = ReadString(r);
     }
     if (!r.ok())
         return std::nullopt;
     for (std::uint16_t i = 0; i < count; ++i) {
-        r.align4();
+        r.align(4);
         ItemTemplate item;
-        item.style = r.dword();
-        item.ex_style = r.dword();
+        item.style = r.u32();
+        item.ex_style = r.u32();
         ReadBox(r, item);
-        item.id = r.short_();
-        item.window_class = r.sz_or_ord();
-        item.title = r.sz_or_ord();
-        std::uint16_t size = r.word();
-        item.creation_data = r.take(size > 2 ? size - 2u : 0u);
+        item.id = r.s16();
+        item.window_class = ReadSzOrOrd(r);
+        item.title = ReadSzOrOrd(r);
+        std::uint16_t size = r.u16();
+        auto data = r.take(size > 2 ? size - 2u : 0u);
+        item.creation_data.assign(data.begin(), data.end());
         if (!r.ok())
             return std::nullopt;
         t.items.push_back(std::move(item));
@@ -157,35 +98,36 @@ std::optional<DialogTemplate> ParseDialogTemplate(std::span<const std::byte> byt
 }
 
 std::vector<std::byte> WriteDialogTemplate(const DialogTemplate &t) {
-    Writer w;
-    w.dword(t.style);
-    w.dword(t.ex_style);
-    w.word(static_cast<std::uint16_t>(t.items.size()));
+    std::vector<std::byte> out;
+    Writer w(out);
+    w.u32(t.style);
+    w.u32(t.ex_style);
+    w.u16(static_cast<std::uint16_t>(t.items.size()));
     for (std::int16_t v : {t.x, t.y, t.cx, t.cy})
-        w.short_(v);
-    w.sz_or_ord(t.menu);
-    w.sz_or_ord(t.window_class);
-    w.string(t.title);
+        w.s16(v);
+    WriteSzOrOrd(w, t.menu);
+    WriteSzOrOrd(w, t.window_class);
+    WriteString(w, t.title);
     if (t.has_font()) {
-        w.word(t.point_size);
-        w.string(t.face);
+        w.u16(t.point_size);
+        WriteString(w, t.face);
     }
     for (const ItemTemplate &item : t.items) {
-        w.align4();
-        w.dword(item.style);
-        w.dword(item.ex_style);
+        w.align(4);
+        w.u32(item.style);
+        w.u32(item.ex_style);
         for (std::int16_t v : {item.x, item.y, item.cx, item.cy, item.id})
-            w.short_(v);
-        w.sz_or_ord(item.window_class);
-        w.sz_or_ord(item.title);
+            w.s16(v);
+        WriteSzOrOrd(w, item.window_class);
+        WriteSzOrOrd(w, item.title);
         if (item.creation_data.empty()) {
-            w.word(0);
+            w.u16(0);
         } else {
-            w.word(static_cast<std::uint16_t>(item.creation_data.size() + 2));
+            w.u16(static_cast<std::uint16_t>(item.creation_data.size() + 2));
             w.bytes(item.creation_data);
         }
     }
-    return w.take();
+    return out;
 }
 
 } // namespace formats

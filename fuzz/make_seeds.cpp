@@ -22,8 +22,9 @@
 #include <vector>
 #include <zlib.h>
 
+#include "formats/installer_mark.h"
+#include "formats/little_endian.h"
 #include "formats/res_image.h"
-#include "platform/installer_mark.h"
 #include "tools/vlrkpack/pack.h"
 #include "tools/vlrkpack/pe_fixture.h"
 
@@ -43,15 +44,7 @@ void Write(const std::string &target, const std::string &name, const Bytes &byte
         throw std::runtime_error("cannot write " + (corpus / target / name).string());
 }
 
-void Put16(Bytes &out, std::uint16_t v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>(v >> 8);
-}
-
-void Put32(Bytes &out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+using Le = formats::LittleEndianWriter<Bytes>;
 
 struct Entry {
     std::string name;
@@ -64,13 +57,13 @@ Bytes Archive(const std::vector<Entry> &entries, int count = -1) {
     for (const Entry &e : entries)
         total += static_cast<std::uint32_t>(1 + e.name.size() + 1 + e.data.size());
     Bytes out;
-    Put16(out, static_cast<std::uint16_t>(count < 0 ? entries.size() : count));
-    Put32(out, total);
+    Le(out).u16(static_cast<std::uint16_t>(count < 0 ? entries.size() : count));
+    Le(out).u32(total);
     for (const Entry &e : entries) {
         out += static_cast<char>(e.name.size() + 1);
         out += e.name;
         out += '\0';
-        Put32(out, static_cast<std::uint32_t>(e.data.size()));
+        Le(out).u32(static_cast<std::uint32_t>(e.data.size()));
         out += e.data;
     }
     return out;
@@ -84,7 +77,7 @@ Bytes Payload(const Bytes &archive) {
               reinterpret_cast<const Bytef *>(archive.data()), archive.size(), 9);
     stream.resize(length);
     Bytes out;
-    Put32(out, static_cast<std::uint32_t>(length));
+    Le(out).u32(static_cast<std::uint32_t>(length));
     return out + stream + std::string(20, '\0');
 }
 

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "formats/little_endian.h"
 #include "fuzz/support.h"
 #include "tools/vlrkpack/pe_image.h"
 
@@ -43,13 +44,6 @@ std::string Describe(const Entry &e) {
     return std::get<0>(e) + "/" + std::get<1>(e) + "/" + std::to_string(std::get<2>(e)) +
            " code page " + std::to_string(std::get<3>(e)) + ", " +
            std::to_string(std::get<4>(e).size()) + " bytes";
-}
-
-std::uint32_t Get32(const std::vector<std::byte> &b, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = v << 8 | std::to_integer<std::uint32_t>(b[at + i]);
-    return v;
 }
 
 } // namespace
@@ -89,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fuzz::Fail(std::string("the rewritten file does not read: ") + e.what());
     }
     Check(pe::IsPe32Plus(out), "the rewritten file is not PE32+");
-    std::uint32_t pe_at = Get32(out, 0x3C);
-    Check(Get32(out, pe_at + 4 + 20 + 64) == pe::Checksum(out),
+    std::uint32_t pe_at = formats::LittleEndianReader(out, 0x3C).u32();
+    Check(formats::LittleEndianReader(out, pe_at + 4 + 20 + 64).u32() == pe::Checksum(out),
           "the rewritten file's checksum is not that of its bytes");
     std::vector<Entry> given = Sorted(resources), read = Sorted(again);
     if (given != read) {

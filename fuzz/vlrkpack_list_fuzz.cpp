@@ -17,7 +17,7 @@
 
 #include "fuzz/support.h"
 #include "payload/archive.h"
-#include "platform/installer_mark.h"
+#include "formats/installer_mark.h"
 #include "tools/vlrkpack/pack.h"
 #include "tools/vlrkpack/pe_image.h"
 

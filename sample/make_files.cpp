@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/little_endian.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -117,14 +119,8 @@ void AppendPixels(Bytes &out, Random &random, std::size_t bytes, unsigned width)
     }
 }
 
-void Put16(Bytes &out, unsigned v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(Bytes &out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
+using Le = formats::LittleEndianWriter<Bytes>;
+
 void PutText(Bytes &out, std::string_view text) {
     for (char c : text)
         out.push_back(static_cast<std::uint8_t>(c));
@@ -146,22 +142,22 @@ Bytes Bitmap(std::string_view seed, unsigned width, unsigned height) {
     Bytes out;
     const std::uint32_t offset = 14 + 40 + 256 * 4, image = width * height;
     PutText(out, "BM");
-    Put32(out, offset + image);
-    Put32(out, 0);
-    Put32(out, offset);
-    Put32(out, 40);
-    Put32(out, width);
-    Put32(out, height);
-    Put16(out, 1);
-    Put16(out, 8);
-    Put32(out, 0);
-    Put32(out, image);
-    Put32(out, 2835);
-    Put32(out, 2835);
-    Put32(out, 256);
-    Put32(out, 0);
+    Le(out).u32(offset + image);
+    Le(out).u32(0);
+    Le(out).u32(offset);
+    Le(out).u32(40);
+    Le(out).u32(width);
+    Le(out).u32(height);
+    Le(out).u16(1);
+    Le(out).u16(8);
+    Le(out).u32(0);
+    Le(out).u32(image);
+    Le(out).u32(2835);
+    Le(out).u32(2835);
+    Le(out).u32(256);
+    Le(out).u32(0);
     for (unsigned i = 0; i < 256; ++i)
-        Put32(out, i * 0x010101u);
+        Le(out).u32(i * 0x010101u);
     AppendPixels(out, random, image, width);
     return out;
 }
@@ -170,10 +166,10 @@ Bytes Bitmap(std::string_view seed, unsigned width, unsigned height) {
 Bytes Help(std::size_t bytes) {
     Random random("VLRK.HLP");
     Bytes out;
-    Put32(out, 0x00035F3F); // the help file's magic
-    Put32(out, 16);
-    Put32(out, 0xFFFFFFFF);
-    Put32(out, static_cast<std::uint32_t>(bytes));
+    Le(out).u32(0x00035F3F); // the help file's magic
+    Le(out).u32(16);
+    Le(out).u32(0xFFFFFFFF);
+    Le(out).u32(static_cast<std::uint32_t>(bytes));
     unsigned topic = 0;
     while (out.size() < bytes) {
         std::string title = "Topic " + std::to_string(++topic) + "\r\n";
@@ -191,8 +187,8 @@ Bytes Filter(const std::string &name, const std::string &format, bool writes) {
     Random random(name);
     Bytes out;
     PutText(out, "MZ");
-    Put16(out, 0x0090);
-    Put16(out, 3);
+    Le(out).u16(0x0090);
+    Le(out).u16(3);
     out.resize(64, 0);
     PutText(out, "NE");
     PutText(out, "VLRK filter: " + format + (writes ? " writer" : " reader") + "\r\n");
@@ -278,13 +274,13 @@ int main(int argc, char **argv) {
         Random palette("VLRK.PAL");
         Bytes pal;
         PutText(pal, "RIFF");
-        Put32(pal, 4 + 8 + 4 + 256 * 4);
+        Le(pal).u32(4 + 8 + 4 + 256 * 4);
         PutText(pal, "PAL data");
-        Put32(pal, 4 + 256 * 4);
-        Put16(pal, 0x0300);
-        Put16(pal, 256);
+        Le(pal).u32(4 + 256 * 4);
+        Le(pal).u16(0x0300);
+        Le(pal).u16(256);
         for (unsigned i = 0; i < 256; ++i)
-            Put32(pal, (i & 0xE0) | ((i & 0x1C) << 11) | ((i & 0x03) << 22));
+            Le(pal).u32((i & 0xE0) | ((i & 0x1C) << 11) | ((i & 0x03) << 22));
         Write(out / "VLRK.PAL", pal);
 
         for (std::string_view format : kFormats) {

@@ -13,6 +13,7 @@ set_target_properties(sample_vlrk PROPERTIES
 target_include_directories(sample_vlrk PRIVATE ${CMAKE_SOURCE_DIR})
 
 add_executable(sample_make_files ${CMAKE_SOURCE_DIR}/sample/make_files.cpp)
+target_include_directories(sample_make_files PRIVATE ${CMAKE_SOURCE_DIR})
 set_target_properties(sample_make_files PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sample)
 

@@ -1,6 +1,8 @@
 // machine.cpp -- building the emulated machine from its prefix.
 #include "platform/host/machine.h"
 
+#include "platform/host/text.h"
+
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
@@ -17,16 +19,6 @@ namespace {
 std::unique_ptr<Machine> &Current() {
     static std::unique_ptr<Machine> current;
     return current;
-}
-
-std::string Trim(std::string s) {
-    auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!s.empty() && blank(s.back()))
-        s.pop_back();
-    std::size_t i = 0;
-    while (i < s.size() && blank(s[i]))
-        ++i;
-    return s.substr(i);
 }
 
 std::string Lower(std::string s) {
@@ -69,7 +61,7 @@ std::set<std::size_t> Numbers(const std::string &value) {
         std::size_t end = value.find(',', at);
         if (end == std::string::npos)
             end = value.size();
-        std::string item = Trim(value.substr(at, end - at));
+        std::string item(Trim(std::string_view(value).substr(at, end - at)));
         if (!item.empty() && item.find_first_not_of("0123456789") == std::string::npos)
             numbers.insert(std::strtoull(item.c_str(), nullptr, 10));
         at = end + 1;
@@ -89,7 +81,7 @@ void ReadPersonality(std::string_view text, Personality &windows, dos::Personali
     std::istringstream in{std::string(text)};
     std::string line, section;
     while (std::getline(in, line)) {
-        line = Trim(line);
+        line = std::string(Trim(line));
         if (line.empty() || line[0] == ';' || line[0] == '#')
             continue;
         if (line.front() == '[' && line.back() == ']') {
@@ -99,8 +91,8 @@ void ReadPersonality(std::string_view text, Personality &windows, dos::Personali
         std::size_t eq = line.find('=');
         if (eq == std::string::npos)
             continue;
-        std::string key = Lower(Trim(line.substr(0, eq)));
-        std::string value = Trim(line.substr(eq + 1));
+        std::string key = Lower(std::string(Trim(std::string_view(line).substr(0, eq))));
+        std::string value(Trim(std::string_view(line).substr(eq + 1)));
         if (section == "windows") {
             if (key == "version")
                 Version(value, windows.windows_major, windows.windows_minor);

@@ -6,11 +6,7 @@
 #include "platform/host/end_line.h"
 #include "platform/host/machine.h"
 #include "platform/host/paths.h"
-#include "platform/installer_mark.h"
 #include "platform/win16.h"
-
-// Kept in the executable though nothing reads it: vlrkpack looks for it.
-[[gnu::used]] static const char kInstallerMark[] = VLRK_INSTALLER_MARK;
 
 int main(int argc, char **argv) {
     host::ResetMachine(host::MachineConfig{});

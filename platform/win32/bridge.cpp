@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/installer_mark.h"
 #include "platform/page_range.h"
 #include "platform/win32/ansi_names.h"
 #include "platform/win32/bridge.h"
@@ -492,9 +491,6 @@ const char *Arguments(const char *line) {
 }
 
 } // namespace
-
-// Kept in the executable though nothing reads it: vlrkpack looks for it.
-[[gnu::used]] static const char kInstallerMark[] = VLRK_INSTALLER_MARK;
 
 // The process starts here, not in a WinMain: on mingw WinMain has C linkage
 // whatever its arguments, and the name belongs to the installer's own entry

@@ -21,13 +21,13 @@
 #     platform/host/'s, and <windows.h>;
 #   formats/: of ours, its own headers; of the system, the C++ library only,
 #     and the C library only in the two headers the installer includes;
-#   tools/vlrkpack/: formats/, payload/archive.h, platform/installer_mark.h
-#     and its own headers;
+#   tools/vlrkpack/: formats/, payload/archive.h and its own headers;
 #   tools/wine-driver/: formats/ and its own headers;
 #   resources/: its own files, by their bare names as windres reads them;
 #   sample/ (the product): its own headers, and the uninstaller it carries
 #     (uninstall/) with the emulated machine that runs it
-#     (platform/host/machine.h); nothing of the installer's.
+#     (platform/host/machine.h), the byte writer (formats/little_endian.h);
+#     nothing of the installer's.
 # Tests and what only tests use (*_test.cpp, *_fixture.h, tests/, fuzz/,
 # bench/) drive a platform and may include anything; nothing else may
 # include a test fixture or a file of tests/.
@@ -107,13 +107,13 @@ while IFS= read -r file; do
     formats/*) check "formats/" "formats/$name\.h" "$cpp_library" "$file" ;;
     tools/vlrkpack/*)
       check "tools/vlrkpack/" \
-        "formats/$name\.h|payload/archive\.h|platform/installer_mark\.h|tools/vlrkpack/$name\.h" \
+        "formats/$name\.h|payload/archive\.h|tools/vlrkpack/$name\.h" \
         ".+" "$file" ;;
     tools/wine-driver/*)
       check "tools/wine-driver/" "formats/$name\.h|tools/wine-driver/$name\.h" ".+" "$file" ;;
     resources/*) check "resources/" "$name\.(h|rc)" "$name\.h" "$file" ;;
     sample/*)
-      check "sample/" "sample/($name/)?$name\.h|uninstall/$name\.h|platform/host/machine\.h" ".+" \
+      check "sample/" "sample/($name/)?$name\.h|uninstall/$name\.h|platform/host/machine\.h|formats/little_endian\.h" ".+" \
         "$file" ;;
     *) no_rule "$file" ;;
   esac

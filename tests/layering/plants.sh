@@ -42,7 +42,7 @@ cases=(
   'passes platform/host/paths.cpp #include "platform/ansi_case.h"'
   'passes platform/win32/bridge.cpp #include "platform/dos/dos.h"'
   'passes tools/vlrkpack/list.cpp #include "payload/archive.h"'
-  'passes tools/vlrkpack/embed.cpp #include "platform/installer_mark.h"'
+  'passes tools/vlrkpack/embed.cpp #include "formats/installer_mark.h"'
   'passes wizard/wizard_test.cpp #include "wizard/wizard_fixture.h"'
   'passes fuzz/x_fuzz.cpp #include "tests/unit/dialogs.h"'
   'passes resources/vlrk.rc #include "resource.h"'

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "formats/folded_text.h"
+#include "formats/little_endian.h"
 #include "formats/windows_names.h"
 #include "payload/archive.h"
 #include "tools/vlrkpack/pack.h"
@@ -61,24 +62,11 @@ class Deflater {
     std::vector<std::byte> out_;
 };
 
-void Put16(std::vector<std::byte> &out, std::uint16_t value) {
-    BYTE b[2];
-    PutLittle16(b, value);
-    out.push_back(std::byte{b[0]});
-    out.push_back(std::byte{b[1]});
-}
-
-void Put32(std::vector<std::byte> &out, std::uint32_t value) {
-    BYTE b[4];
-    PutLittle32(b, value);
-    for (BYTE x : b)
-        out.push_back(std::byte{x});
-}
+using Writer = formats::LittleEndianWriter<std::vector<std::byte>>;
 
 std::vector<std::byte> HeaderBytes(std::uint16_t count, std::uint32_t total) {
     std::vector<std::byte> out;
-    Put16(out, count);
-    Put32(out, total);
+    Writer(out).u16(count).u32(total);
     return out;
 }
 
@@ -89,7 +77,7 @@ std::vector<std::byte> EntryHeaderBytes(const std::string &name, std::uint32_t s
     for (char c : name)
         out.push_back(static_cast<std::byte>(c));
     out.push_back(std::byte{0});
-    Put32(out, size);
+    Writer(out).u32(size);
     return out;
 }
 
@@ -99,7 +87,7 @@ std::vector<std::byte> WithLength(std::vector<std::byte> stream,
         throw Error("the compressed product does not fit a 32-bit length");
     std::vector<std::byte> out;
     out.reserve(stream.size() + PAYLOAD_LENGTH_SIZE);
-    Put32(out, length_field.value_or(static_cast<std::uint32_t>(stream.size())));
+    Writer(out).u32(length_field.value_or(static_cast<std::uint32_t>(stream.size())));
     out.insert(out.end(), stream.begin(), stream.end());
     return out;
 }

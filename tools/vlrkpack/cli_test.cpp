@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "formats/res_image.h"
-#include "platform/installer_mark.h"
+#include "formats/installer_mark.h"
 #include "tools/vlrkpack/pack.h"
 #include "tools/vlrkpack/pe_fixture.h"
 

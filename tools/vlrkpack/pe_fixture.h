@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/little_endian.h"
 #include "tools/vlrkpack/pe_image.h"
 
 namespace pe_fixture {
@@ -52,18 +53,13 @@ inline Bytes B(std::string_view text) {
 }
 
 inline std::uint32_t Get32(const Bytes &b, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = v << 8 | std::to_integer<std::uint32_t>(b.at(at + i));
-    return v;
+    return formats::LittleEndianReader(b, at).u32();
 }
 inline void Put32(Bytes &b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.at(at + i) = static_cast<std::byte>(v >> (8 * i) & 0xFF);
+    formats::LittleEndianWriter(b, at).u32(v);
 }
 inline void Put16(Bytes &b, std::size_t at, std::uint16_t v) {
-    b.at(at) = static_cast<std::byte>(v & 0xFF);
-    b.at(at + 1) = static_cast<std::byte>(v >> 8);
+    formats::LittleEndianWriter(b, at).u16(v);
 }
 inline std::uint32_t Align(std::uint32_t v, std::uint32_t a) {
     return (v + a - 1) / a * a;

@@ -1,6 +1,8 @@
 // pe_image.cpp -- reading and rewriting the resource tree of a PE32+ file.
 #include "tools/vlrkpack/pe_image.h"
 
+#include "formats/little_endian.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -28,22 +30,22 @@ constexpr std::size_t kDirSecurity = 4, kDirResource = 2, kDirBaseReloc = 5;
 constexpr std::uint32_t kHighBit = 0x80000000u;
 constexpr std::size_t kResDirHeader = 16, kResDirEntry = 8, kResDataEntry = 16;
 
-std::uint16_t Get16(std::span<const std::byte> b, std::size_t at) {
-    if (at > b.size() || b.size() - at < 2)
+// Every header field is read through here: a field past the end is a file cut short.
+std::uint32_t Field(std::span<const std::byte> b, std::size_t at, std::size_t width) {
+    formats::LittleEndianReader r(b, at);
+    std::uint32_t v = width == 2 ? r.u16() : r.u32();
+    if (!r.ok())
         throw Error("the headers are cut short");
-    return static_cast<std::uint16_t>(std::to_integer<unsigned>(b[at]) |
-                                      std::to_integer<unsigned>(b[at + 1]) << 8);
+    return v;
+}
+std::uint16_t Get16(std::span<const std::byte> b, std::size_t at) {
+    return static_cast<std::uint16_t>(Field(b, at, 2));
 }
 std::uint32_t Get32(std::span<const std::byte> b, std::size_t at) {
-    return Get16(b, at) | static_cast<std::uint32_t>(Get16(b, at + 2)) << 16;
+    return Field(b, at, 4);
 }
-void Put16(std::span<std::byte> b, std::size_t at, std::uint16_t v) {
-    b[at] = static_cast<std::byte>(v & 0xFF);
-    b[at + 1] = static_cast<std::byte>(v >> 8);
-}
-void Put32(std::span<std::byte> b, std::size_t at, std::uint32_t v) {
-    Put16(b, at, static_cast<std::uint16_t>(v & 0xFFFF));
-    Put16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
+void Put32(std::vector<std::byte> &b, std::size_t at, std::uint32_t v) {
+    formats::LittleEndianWriter(b, at).u32(v);
 }
 
 std::uint64_t AlignUp(std::uint64_t value, std::uint32_t alignment) {
@@ -253,8 +255,8 @@ class Writer {
     void align(std::size_t n) {
         bytes_.resize(AlignUp(bytes_.size(), static_cast<std::uint32_t>(n)));
     }
-    void put16(std::size_t at, std::uint16_t v) { Put16(bytes_, at, v); }
-    void put32(std::size_t at, std::uint32_t v) { Put32(bytes_, at, v); }
+    void put16(std::size_t at, std::uint16_t v) { formats::LittleEndianWriter(bytes_, at).u16(v); }
+    void put32(std::size_t at, std::uint32_t v) { formats::LittleEndianWriter(bytes_, at).u32(v); }
     std::vector<std::byte> take() { return std::move(bytes_); }
 
   private:
@@ -529,43 +531,42 @@ Rewritten ReplaceResources(std::span<const std::byte> file, std::span<const Reso
 
     // The headers: the resource section's sizes, the moved sections, the
     // directories, the image's sizes, the symbol table, the checksum.
-    std::span<std::byte> o(out);
-    Put32(o, old.header + kSecVirtualSize, static_cast<std::uint32_t>(section.size()));
-    Put32(o, old.header + kSecSizeOfRawData, static_cast<std::uint32_t>(raw));
+    Put32(out, old.header + kSecVirtualSize, static_cast<std::uint32_t>(section.size()));
+    Put32(out, old.header + kSecSizeOfRawData, static_cast<std::uint32_t>(raw));
     std::uint64_t image_end =
         AlignUp(std::uint64_t{old.virtual_address} + section.size(), h.section_alignment);
     for (std::size_t i = index + 1; i < h.sections.size(); ++i) {
         const Section &s = h.sections[i];
         std::uint32_t va = static_cast<std::uint32_t>(s.virtual_address + va_delta);
-        Put32(o, s.header + kSecVirtualAddress, va);
+        Put32(out, s.header + kSecVirtualAddress, va);
         if (s.raw_pointer != 0)
-            Put32(o, s.header + kSecPointerToRawData,
+            Put32(out, s.header + kSecPointerToRawData,
                   static_cast<std::uint32_t>(s.raw_pointer + file_delta));
         image_end = AlignUp(std::uint64_t{va} + s.span(), h.section_alignment);
     }
     if (image_end > 0xFFFFFFFFu)
         throw Error("the image would be larger than 4 GiB");
-    Put32(o, h.directory_field(kDirResource) + 4, static_cast<std::uint32_t>(section.size()));
+    Put32(out, h.directory_field(kDirResource) + 4, static_cast<std::uint32_t>(section.size()));
     if (index + 1 < h.sections.size() && h.directory(kDirBaseReloc).rva != 0)
-        Put32(o, h.directory_field(kDirBaseReloc),
+        Put32(out, h.directory_field(kDirBaseReloc),
               static_cast<std::uint32_t>(h.directory(kDirBaseReloc).rva + va_delta));
     if (certificate.rva != 0) {
-        Put32(o, h.directory_field(kDirSecurity), 0);
-        Put32(o, h.directory_field(kDirSecurity) + 4, 0);
+        Put32(out, h.directory_field(kDirSecurity), 0);
+        Put32(out, h.directory_field(kDirSecurity) + 4, 0);
     }
-    Put32(o, h.optional + kOptSizeOfImage, static_cast<std::uint32_t>(image_end));
+    Put32(out, h.optional + kOptSizeOfImage, static_cast<std::uint32_t>(image_end));
     if (old.characteristics & kScnInitializedData)
-        Put32(o, h.optional + kOptSizeOfInitializedData,
+        Put32(out, h.optional + kOptSizeOfInitializedData,
               static_cast<std::uint32_t>(Get32(file, h.optional + kOptSizeOfInitializedData) +
                                          file_delta));
     std::uint32_t symbols = Get32(file, h.coff + kCoffPointerToSymbolTable);
     if (symbols >= old_end) {
         if (symbols >= cert_to && cert_to != 0)
             symbols -= static_cast<std::uint32_t>(cert_to - cert_from);
-        Put32(o, h.coff + kCoffPointerToSymbolTable,
+        Put32(out, h.coff + kCoffPointerToSymbolTable,
               static_cast<std::uint32_t>(symbols + file_delta));
     }
-    Put32(o, h.optional + kOptCheckSum, Checksum(out));
+    Put32(out, h.optional + kOptCheckSum, Checksum(out));
     return result;
 }
 

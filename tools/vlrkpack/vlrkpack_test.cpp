@@ -8,7 +8,7 @@
 
 #include "formats/res_image.h"
 #include "payload/archive.h"
-#include "platform/installer_mark.h"
+#include "formats/installer_mark.h"
 #include "tools/vlrkpack/pack.h"
 #include "tools/vlrkpack/pe_fixture.h"
 

@@ -2,6 +2,7 @@
 #include "platform/host/dde/groups.h"
 
 #include "formats/folded_text.h"
+#include "platform/host/text.h"
 
 namespace host {
 
@@ -28,16 +29,6 @@ std::string EscapeField(std::string_view text) {
             out += static_cast<char>(c);
     }
     return out;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 std::optional<std::string> UnescapeField(std::string_view text) {

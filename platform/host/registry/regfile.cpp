@@ -1,6 +1,8 @@
 // regfile.cpp -- the REGEDIT4 text of the registration database.
 #include "platform/host/registry/regfile.h"
 
+#include "platform/host/text.h"
+
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -14,23 +16,6 @@ constexpr std::string_view kHeader = "REGEDIT4";
 constexpr std::string_view kEol = "\r\n";
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::size_t npos = std::string_view::npos;
-
-bool Blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
-std::string_view TrimRight(std::string_view s) {
-    while (!s.empty() && Blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string_view Trim(std::string_view s) {
-    s = TrimRight(s);
-    while (!s.empty() && Blank(s.front()))
-        s.remove_prefix(1);
-    return s;
-}
 
 bool StartsNoCase(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && FoldName(s.substr(0, prefix.size())) == prefix;
@@ -72,16 +57,6 @@ bool QuoteOpenAtEnd(std::string_view segment) {
 // line ends what it continued.
 bool EndsContinued(std::string_view segment) {
     return !segment.empty() && segment.back() == '\\' && !QuoteOpenAtEnd(segment);
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // "41,42,00" -> "AB": a string value written as bytes, which must be whole
