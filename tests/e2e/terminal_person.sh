@@ -39,6 +39,7 @@ check_template 200 "$ARTIFACTS/200-path.txt" caption="VLRK Install - Windows" \
   "replaced=102=The Viewlark files will occupy" default_id=1
 check_colours 200 "$ARTIFACTS/200-path.ansi"
 grep -qF '|   C:\VLRK ' "$ARTIFACTS/200-path.txt" || fail "the field does not show C:\\VLRK"
+grep -qF '[~~] Welcome' "$ARTIFACTS/200-path.txt" || fail "no blank between the icon and the text beside it"
 tail -n 1 "$ARTIFACTS/200-path.txt" | grep -q '^ Tab/Shift+Tab move  Space press' ||
   fail "no help line"
 
@@ -55,6 +56,13 @@ centre_box=$((2 * box_left + box_columns))
   fail "the message box is not centred over the dialog ($box_left+$box_columns vs $dialog_left+$dialog_columns)"
 grep -q "The path you've entered contains spaces" "$ARTIFACTS/200-message.txt" || fail "no message text"
 grep -q '<   OK   >' "$ARTIFACTS/200-message.txt" || fail "no OK button on the message box"
+# In the dialog's grey, not a white body: no cell of its text or its button on white.
+white=$(grep -E "contains spaces|contact Microsoft|<   OK   >" "$ARTIFACTS/200-message.ansi" |
+          grep -cE $'\e\\[(107|48;5;15|48;5;231)m' || true)
+[ "$white" -eq 0 ] || fail "the message box is drawn on white ($white of its rows)"
+# OK is one row, with one blank row under it before the frame.
+awk '/<   OK   >/ { ok = NR } ok && NR == ok + 2 { exit !/^ *\+-+\+ *$/ }' "$ARTIFACTS/200-message.txt" ||
+  fail "the message box's OK is not one row above a blank row and its frame"
 keys Enter
 wait_gone "Spaces Not Supported"
 

@@ -49,6 +49,12 @@ ControlKind KindOf(const ItemTemplate &item) {
 BOOL CALLBACK MessageBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_INITDIALOG)
         return TRUE;
+    if (message == WM_CTLCOLOR) {
+        // The grey of the installer's dialogs, so that a box over one of
+        // them is of a piece with it: its body, its text, its button.
+        SetBkColor(static_cast<HDC>(wParam), RGB(192, 192, 192));
+        return static_cast<BOOL>(GetStockObject(LTGRAY_BRUSH));
+    }
     if (message == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) {
         EndDialog(box, IDOK); // an OK-only box answers OK however it is closed
         return TRUE;
@@ -218,7 +224,7 @@ std::int16_t User::message_box(LPCSTR text, LPCSTR caption, HWND owner) {
 
 User::MessageLayout User::lay_out_message(std::string_view message) {
     // Sized to the text as the static wraps it, at most 60 columns and 200
-    // rows: a margin, the text, a blank row, OK, a margin.
+    // rows: a margin, the text, a blank row, OK (one row), a margin.
     RECT wrapped{0, 0, 4 * 60, 0};
     Canvas scratch;
     int height =
@@ -239,7 +245,7 @@ Window &User::create_message_window(HWND handle, LPCSTR caption, HWND owner,
     box.proc = MessageBoxProc;
     box.visible = false;
     box.cx = static_cast<std::int16_t>(4 * (layout.columns + 4));
-    box.cy = static_cast<std::int16_t>(8 * (layout.text_rows + 5));
+    box.cy = static_cast<std::int16_t>(8 * (layout.text_rows + 4));
     box.resource = "message";
     box.canvas.resize(box.cx, box.cy);
     box.default_id = IDOK;
@@ -273,7 +279,7 @@ void User::create_message_ok(Window &box, HWND handle, const MessageLayout &layo
     ok.style = style::kVisible | style::kTabStop | style::kDefPushButton;
     ok.text = "OK";
     ok.cx = 40;
-    ok.cy = 14;
+    ok.cy = 12; // one row of cells, whose centres lie 8 units apart
     ok.x = static_cast<std::int16_t>((box.cx - ok.cx) / 2);
     ok.y = static_cast<std::int16_t>(8 * (layout.text_rows + 2));
     ok.canvas.resize(ok.cx, ok.cy);

@@ -50,13 +50,15 @@ void RenderStatic(Window &w) {
 }
 
 // An icon is 32 x 32 screen pixels whatever its control's size, as on
-// Windows: at the dialog font's base units about 5 x 2 cells, drawn from
-// the control's top left. The picture is icon 100's: a lark and the sun
-// over a hill, in a frame.
+// Windows: at the dialog font's base units about 4 x 2 cells, drawn from
+// the control's top left. Four, not five: the templates put a text 20
+// units (5 cells) to the right of an icon's left edge, and a person
+// expects a blank between the picture and the words beside it. The
+// picture is icon 100's: a lark and the sun over a hill, in a frame.
 void RenderIcon(Window &w) {
     FillOn(w.canvas, Whole(w), w.background);
     Canvas &c = w.canvas;
-    if (c.columns < 5 || c.rows < 2) {
+    if (c.columns < 4 || c.rows < 2) {
         PutText(c, 0, 0, "*", w.text_colour, w.background);
         return;
     }
@@ -64,11 +66,11 @@ void RenderIcon(Window &w) {
     constexpr COLORREF kHill = RGB(0, 255, 0), kGrass = RGB(0, 128, 0);
     for (int row = 0; row < 2; ++row) {
         PutText(c, 0, row, "[", kBlack, w.background);
-        PutText(c, 4, row, "]", kBlack, w.background);
+        PutText(c, 3, row, "]", kBlack, w.background);
     }
-    PutText(c, 1, 0, "v ", kBlack, kSky);
-    PutText(c, 3, 0, "*", kSun, kSky);
-    PutText(c, 1, 1, "~~~", kGrass, kHill);
+    PutText(c, 1, 0, "v", kBlack, kSky);
+    PutText(c, 2, 0, "*", kSun, kSky);
+    PutText(c, 1, 1, "~~", kGrass, kHill);
 }
 
 void RenderScrollBar(Window &w, int count) {

@@ -55,9 +55,10 @@ TEST_F(PlayerTest, ControlsLookLikeWhatTheyAre) {
     };
     Do(
         [&] {
-            // The icon is a picture 5 x 2 cells, as 32 x 32 screen pixels are.
-            EXPECT_EQ(Row(Control(-1).canvas, 0).substr(0, 5), "[v *]");
-            EXPECT_EQ(Row(Control(-1).canvas, 1).substr(0, 5), "[~~~]");
+            // The icon is a picture of 4 x 2 cells, about the size of 32 x 32
+            // screen pixels, and leaves the rest of its control blank.
+            EXPECT_EQ(Row(Control(-1).canvas, 0).substr(0, 5), "[v*] ");
+            EXPECT_EQ(Row(Control(-1).canvas, 1).substr(0, 5), "[~~] ");
             // A mark and its label share 7 cells without the blank; 15 cells keep it.
             EXPECT_EQ(Row(Control(103).canvas, 0), "[x].GIF");
             EXPECT_EQ(Row(Control(104).canvas, 0).substr(0, 8), "[ ] .JPG");

@@ -10,7 +10,8 @@
 # (cx + 1) / 4 x (cy + 3) / 8 cells; a left-aligned text starts at its cell,
 # a centred one lies inside its cells, a button's label is inside it with
 # < > on the default (-v default_id) and [ ] on the others, a check box
-# shows its mark and then its label, the icon is its 5 x 2 picture.
+# shows its mark and then its label, the icon is its 4 x 2 picture with a
+# blank column after it.
 #
 # -v replaced="ID=TEXT" names a control whose text the dialog procedure
 # sets (TEXT is what must start there); -v caption= the caption the
@@ -109,9 +110,9 @@ END {
             if (mark !~ /^[[(][x* ?][])]$/ || substr(rest, 1, length(text)) != text)
                 differ(where " is not a mark and its label: \"" region "\"")
         } else if (kind == "ICON") {
-            if (substr(screen[row0], col0 + 1, 5) != "[v *]" ||
-                (row0 + 1 <= client_bottom && substr(screen[row0 + 1], col0 + 1, 5) != "[~~~]"))
-                differ("the icon is not drawn at row " row0 ", column " col0)
+            if (substr(screen[row0], col0 + 1, 5) != "[v*] " ||
+                (row0 + 1 <= client_bottom && substr(screen[row0 + 1], col0 + 1, 5) != "[~~] "))
+                differ("the icon and the blank after it are not drawn at row " row0 ", column " col0)
         }
     }
     expected_columns = max(template_columns, needed)
