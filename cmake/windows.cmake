@@ -25,7 +25,7 @@ add_link_options(-Wl,--no-insert-timestamp)
 set(NO_BUILD_PATHS $<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=>
                    $<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}/=>)
 add_compile_options(${NO_BUILD_PATHS})
-foreach(made_before IN ITEMS vlrk_formats vlrk_installer win16_dos)
+foreach(made_before IN ITEMS vlrk_formats vlrk_installer win16_dos win16_strings)
   target_compile_options(${made_before} PRIVATE ${NO_BUILD_PATHS})
 endforeach()
 
@@ -88,7 +88,7 @@ function(installer target folder hooks)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME vlrksetup
                         RUNTIME_OUTPUT_DIRECTORY ${folder})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${target} PRIVATE vlrk_installer win16_win32 win16_dos)
+  target_link_libraries(${target} PRIVATE vlrk_installer win16_win32 win16_dos win16_strings)
   # Sections start on a page in the file as in memory: Wine maps such a
   # section from the file, where the payload's pages stay file-backed and can
   # be given back; any other it reads whole into private memory at start-up
@@ -170,7 +170,7 @@ target_link_options(vlrk-driver PRIVATE ${WINDOWS_STATIC} ${WINDOWS_SHIPPED_LINK
 # place.
 add_executable(win16-check ${CMAKE_SOURCE_DIR}/platform/win32/win16_win32_check.cpp
   ${CMAKE_SOURCE_DIR}/resources/vlrk.rc ${TEST_HOOKS})
-target_link_libraries(win16-check PRIVATE win16_win32 win16_dos)
+target_link_libraries(win16-check PRIVATE win16_win32 win16_dos win16_strings)
 target_include_directories(win16-check PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources)
 target_link_options(win16-check PRIVATE ${WINDOWS_STATIC})
 

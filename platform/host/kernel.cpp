@@ -1,5 +1,6 @@
 // kernel.cpp -- KERNEL of the emulated machine: global memory, the module,
-// version and flags, the clock, WinExec and the lstr* calls.
+// version and flags, the clock and WinExec (the lstr* calls and hmemcpy are
+// platform/strings/).
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "platform/host/machine.h"
 #include "platform/host/paths.h"
+#include "platform/strings/copied_pages.h"
 #include "platform/win16.h"
 
 namespace host {
@@ -209,27 +211,8 @@ UINT WinExec(LPCSTR commandLine, UINT showCommand) {
     return 33; // an instance handle above 32 means success
 }
 
-void hmemcpy(LPVOID dest, LPCVOID src, LONG count) {
-    if (count <= 0)
-        return;
-    std::memcpy(dest, src, static_cast<std::size_t>(count));
-    // A block copied out of the installer's own file is used where it was
-    // copied to: its pages need not stay resident, so the memory of a
-    // payload read from front to back does not grow with the payload.
-    machine().resources.mapping.release(src, static_cast<std::size_t>(count));
-}
-
-LPSTR lstrcpy(LPSTR dest, LPCSTR src) {
-    return std::strcpy(dest, src);
-}
-LPSTR lstrcat(LPSTR dest, LPCSTR src) {
-    return std::strcat(dest, src);
-}
-std::int16_t lstrlen(LPCSTR s) {
-    return s ? static_cast<std::int16_t>(std::strlen(s)) : 0;
-}
-
-std::int16_t lstrcmp(LPCSTR a, LPCSTR b) {
-    int r = std::strcmp(a, b);
-    return static_cast<std::int16_t>(r < 0 ? -1 : r > 0 ? 1 : 0);
+// The payload's pages, copied out of the installer's own file, need not stay
+// resident (see platform/strings/copied_pages.h).
+void strings::ReleaseCopiedPages(const void *src, std::size_t count) {
+    host::machine().resources.mapping.release(src, count);
 }

@@ -1,4 +1,5 @@
-// bridge.cpp -- the Windows build's only contact with windows.h.
+// bridge.cpp -- KERNEL, USER, GDI and the registry of the Windows build,
+// against windows.h (bridge.h says which other files include it).
 #include <windows.h>
 
 #include <algorithm>
@@ -492,14 +493,13 @@ const char *Arguments(const char *line) {
 
 } // namespace
 
-// The process starts here, not in a WinMain: on mingw WinMain has C linkage
-// whatever its arguments, and the name belongs to the installer's own entry
-// point (platform/win16.h). The start-up code calls main when a program has one.
-int main() {
+namespace w32 {
+Startup StartupInfo() {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     GetStartupInfoA(&startup);
     int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
-    return w32::RunInstaller(reinterpret_cast<w32::Handle>(GetModuleHandleA(nullptr)),
-                             Arguments(GetCommandLineA()), show);
+    return Startup{reinterpret_cast<Handle>(GetModuleHandleA(nullptr)),
+                   Arguments(GetCommandLineA()), show};
 }
+} // namespace w32

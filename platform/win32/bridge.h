@@ -1,6 +1,11 @@
 // bridge.h -- the Win32 calls the Windows build needs, in neutral types, so
 // that win16.h and windows.h never meet in one file. Handles travel as
-// pointer-sized integers; bridge.cpp is the only file that sees windows.h.
+// pointer-sized integers. Calls go one way, from the Win16 side (the files
+// that include win16.h: win16_win32.cpp with the process's main,
+// dde_win32.cpp, worker_win32.cpp) down to the files that include windows.h
+// (bridge.cpp, dde_bridge.cpp, worker_bridge.cpp, foreground.cpp,
+// ansi_names.cpp, machine_classes_refused.cpp, and disk_win32.cpp below the
+// DOS services); those call nothing above them.
 #pragma once
 
 #include <cstddef>
@@ -92,7 +97,14 @@ std::int32_t QueryKey(Handle key, const char *subKey, char *value, std::int32_t 
 std::int32_t CloseKey(Handle key);
 std::int32_t DeleteKey(Handle key, const char *subKey);
 
-// The installer's entry, called by the real WinMain.
-int RunInstaller(Handle instance, const char *commandLine, int show);
+// What the process was started with, for the Win16 side's main: the
+// module's instance, the command line without the program's name (as Windows
+// hands it to WinMain) and the show command.
+struct Startup {
+    Handle instance;
+    const char *arguments;
+    int show;
+};
+Startup StartupInfo();
 
 } // namespace w32

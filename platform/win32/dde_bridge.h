@@ -1,6 +1,6 @@
 // dde_bridge.h -- the Win32 DDEML calls of the Windows build, in neutral
-// types, so that win16.h and windows.h never meet in one file. Only
-// dde_bridge.cpp sees windows.h.
+// types, so that win16.h and windows.h never meet in one file: dde_bridge.cpp
+// includes windows.h, dde_win32.cpp (which calls it) win16.h.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/strings/copied_pages.h"
 #include "platform/win16.h"
 #include "platform/win32/bridge.h"
 #include "platform/win32/handle_table.h"
@@ -158,14 +159,16 @@ std::intptr_t DialogThunk(w32::Handle dialog, std::uint32_t message, std::uintpt
 
 } // namespace
 
-namespace w32 {
-int RunInstaller(Handle instance, const char *commandLine, int show) {
+// The process starts here, not in a WinMain: on mingw WinMain has C linkage
+// whatever its arguments, and the name belongs to the installer's own entry
+// point (platform/win16.h). The start-up code calls main when a program has one.
+int main() {
+    w32::Startup start = w32::StartupInfo();
     // The switches look for a blank before their hyphen, as Windows 3.1 gave them.
     std::string line = " ";
-    line += commandLine ? commandLine : "";
-    return ::WinMain(Wrap(instance), 0, line.data(), static_cast<std::int16_t>(show));
+    line += start.arguments ? start.arguments : "";
+    return ::WinMain(Wrap(start.instance), 0, line.data(), static_cast<std::int16_t>(start.show));
 }
-} // namespace w32
 
 // Win32 cuts a path that does not fit and returns the size; Win16 callers
 // would take the cut path for a folder. Such a path is a failure here.
@@ -233,28 +236,10 @@ DWORD SizeofResource(HINSTANCE instance, HRSRC resource) {
     return w32::ResourceSize(Real(instance), Real(resource));
 }
 
-void hmemcpy(LPVOID dest, LPCVOID src, LONG count) {
-    if (count <= 0)
-        return;
-    std::memcpy(dest, src, static_cast<std::size_t>(count));
-    // A block copied out of the installer's own image (the payload, 64 KB a
-    // refill) is used where it was copied to: its pages leave the working
-    // set, so the resident size does not follow the payload.
-    w32::GiveBackImagePages(src, static_cast<std::size_t>(count));
-}
-
-LPSTR lstrcpy(LPSTR dest, LPCSTR src) {
-    return std::strcpy(dest, src);
-}
-LPSTR lstrcat(LPSTR dest, LPCSTR src) {
-    return std::strcat(dest, src);
-}
-std::int16_t lstrlen(LPCSTR s) {
-    return s ? static_cast<std::int16_t>(std::strlen(s)) : 0;
-}
-std::int16_t lstrcmp(LPCSTR a, LPCSTR b) {
-    int r = std::strcmp(a, b);
-    return static_cast<std::int16_t>(r < 0 ? -1 : r > 0 ? 1 : 0);
+// The payload's pages, copied out of the installer's own image (64 KB a
+// refill), leave the working set (see platform/strings/copied_pages.h).
+void strings::ReleaseCopiedPages(const void *src, std::size_t count) {
+    w32::GiveBackImagePages(src, count);
 }
 
 std::int16_t DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC dialogProc) {

@@ -14,9 +14,10 @@
 #   platform/win16.h: nothing of ours; of the system, the C library;
 #   the other headers of platform/ (shared by both platforms): nothing of
 #     ours; of the system, the C++ library;
-#   platform/dos/: of ours, platform/win16.h and its own headers;
+#   platform/dos/ and platform/strings/: of ours, platform/win16.h and their
+#     own headers;
 #   platform/host/ (the emulated Windows): platform/win16.h, the headers of
-#     platform/, platform/dos/ and formats/, and its own;
+#     platform/, platform/dos/, platform/strings/ and formats/, and its own;
 #   platform/win32/ (real Windows): the same with its own in place of
 #     platform/host/'s, and <windows.h>;
 #   formats/: of ours, its own headers; of the system, the C++ library only,
@@ -41,7 +42,7 @@ cpp_library='[a-z_]+'
 # The formats the installer shares with the machine and vlrkpack: the case
 # rule and the name rule, header-only and held to the C library.
 installer_formats='formats/(ansi_case|windows_names)\.h'
-platform_shared="platform/win16\.h|platform/$name\.h|platform/dos/$name\.h|formats/$name\.h"
+platform_shared="platform/win16\.h|platform/$name\.h|platform/(dos|strings)/$name\.h|formats/$name\.h"
 broken=0
 
 # check WHAT OURS SYSTEM FILE: each "..." include of FILE must match OURS and
@@ -96,6 +97,8 @@ while IFS= read -r file; do
     platform/win16.h) check "platform/win16.h" "" "$c_library" "$file" ;;
     platform/dos/*)
       check "platform/dos/" "platform/win16\.h|platform/dos/$name\.h" "$cpp_library" "$file" ;;
+    platform/strings/*)
+      check "platform/strings/" "platform/win16\.h|platform/strings/$name\.h" "$cpp_library" "$file" ;;
     platform/host/*)
       check "platform/host/" "$platform_shared|platform/host/($name/)?$name\.h" ".+" "$file" ;;
     platform/win32/*)
