@@ -47,6 +47,26 @@ std::optional<std::string> AnsiName(const std::wstring &path) {
     return Lossless(std::wstring(short_name.data(), written));
 }
 
+std::optional<std::string> AnsiPath(const std::wstring &path) {
+    if (auto as_is = Lossless(path))
+        return as_is;
+    for (std::size_t cut = path.size(); cut > 0;) {
+        std::wstring head = path.substr(0, cut);
+        if (GetFileAttributesW(head.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            std::optional<std::string> named = AnsiName(head);
+            std::optional<std::string> rest = Lossless(path.substr(cut));
+            if (!named || !rest)
+                return std::nullopt;
+            return *named + *rest;
+        }
+        std::size_t separator = path.find_last_of(L"\\/", cut - 1);
+        if (separator == std::wstring::npos)
+            break;
+        cut = separator;
+    }
+    return std::nullopt;
+}
+
 unsigned AnsiCodePage() {
     return GetACP();
 }

@@ -15,6 +15,12 @@ namespace w32 {
 // nothing where neither is.
 std::optional<std::string> AnsiName(const std::wstring &path);
 
+// A path typed by the user, in the ANSI code page: as it stands where it
+// can be, else with the longest part of it that exists named by its short
+// name and the rest as typed; nothing where a character of a part that
+// does not exist yet (a folder still to make) has no place in the code page.
+std::optional<std::string> AnsiPath(const std::wstring &path);
+
 // The ANSI code page's number (1252, 932, ...), for messages.
 unsigned AnsiCodePage();
 

@@ -66,8 +66,45 @@ void BringForward(HWND dialog) {
     }
 }
 
+// An edit field's text in the ANSI code page, a path in it named by short
+// names where it must be (AnsiPath); nothing where it cannot be named.
+std::optional<std::string> FieldInAnsi(HWND field) {
+    int length = GetWindowTextLengthW(field);
+    std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
+    wide.resize(static_cast<std::size_t>(GetWindowTextW(field, wide.data(), length + 1)));
+    return AnsiPath(wide);
+}
+
+// OK is not handed to the installer while a field the user can type into
+// holds a name that the ANSI calls cannot reach: the user is told why, and
+// the dialog stays for another name.
+bool FieldsNameable(HWND dialog) {
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsEdit(From(child)) || (GetWindowLongW(child, GWL_STYLE) & ES_READONLY))
+            continue;
+        if (FieldInAnsi(child))
+            continue;
+        int length = GetWindowTextLengthW(child);
+        std::wstring typed(static_cast<std::size_t>(length) + 1, L'\0');
+        typed.resize(static_cast<std::size_t>(GetWindowTextW(child, typed.data(), length + 1)));
+        std::wstring text =
+            L"This name cannot be used:\n\n" + typed +
+            L"\n\nIt holds characters that this Windows' code page (" +
+            std::to_wstring(AnsiCodePage()) +
+            L") has no place for, in a folder that does not exist yet or that Windows keeps "
+            L"no short name for. Choose a folder whose new part has none of these characters.";
+        MessageBoxW(dialog, text.c_str(), L"Viewlark Setup", MB_OK | MB_ICONWARNING);
+        SetFocus(child);
+        return false;
+    }
+    return true;
+}
+
 INT_PTR CALLBACK Thunk(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (ForegroundMessage(From(dialog), message, wParam))
+        return TRUE;
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED &&
+        !FieldsNameable(dialog))
         return TRUE;
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
@@ -222,8 +259,11 @@ std::intptr_t RunDialog(Handle instance, const char *templateName, Handle owner,
     std::size_t style = extended ? 3 : 0;
     if (size >= (style + 1) * 4)
         copy[style] &= ~static_cast<DWORD>(WS_VISIBLE);
-    return DialogBoxIndirectParamA(As<HINSTANCE>(instance),
-                                   reinterpret_cast<LPCDLGTEMPLATEA>(copy.data()), As<HWND>(owner),
+    // A dialog of UTF-16 windows: its fields hold what the user types,
+    // characters outside the ANSI code page too (a folder named in
+    // Japanese), which the layer then names in ANSI (ReadField).
+    return DialogBoxIndirectParamW(As<HINSTANCE>(instance),
+                                   reinterpret_cast<LPCDLGTEMPLATEW>(copy.data()), As<HWND>(owner),
                                    Thunk, reinterpret_cast<LPARAM>(&dc));
 }
 void EndDialogWith(Handle dialog, std::intptr_t result) {
@@ -236,7 +276,15 @@ void SetItemText(Handle dialog, int id, const char *text) {
     SetDlgItemTextA(As<HWND>(dialog), id, text);
 }
 std::uint32_t GetItemText(Handle dialog, int id, char *text, int size) {
-    return GetDlgItemTextA(As<HWND>(dialog), id, text, size);
+    HWND item = GetDlgItem(As<HWND>(dialog), id);
+    std::optional<std::string> named =
+        item && IsWindowUnicode(item) ? FieldInAnsi(item) : std::nullopt;
+    if (!named || size <= 0)
+        return GetDlgItemTextA(As<HWND>(dialog), id, text, size);
+    std::size_t count = std::min<std::size_t>(named->size(), static_cast<std::size_t>(size) - 1);
+    std::memcpy(text, named->data(), count);
+    text[count] = '\0';
+    return static_cast<std::uint32_t>(count);
 }
 void SetText(Handle window, const char *text) {
     SetWindowTextA(As<HWND>(window), text);

@@ -4,7 +4,9 @@
 # named in Japanese: C:\users\日本語\Downloads. Its options file beside it
 # is read all the same (the Windows layer hands the installer the folder's
 # short name, not "?"s): the path dialog shows the options file's default
-# destination.
+# destination. Then the destination: typed into a folder named so that
+# exists, the product goes there; a new folder named so is refused with a
+# message, and the path dialog stays.
 source "$(dirname "$0")/lib/common.bash"
 
 folder="$DRIVE_C/users/日本語/Downloads"
@@ -21,4 +23,14 @@ tr -d '\r' < "$SETUP/transcript.txt" > "$WORK/transcript" 2>/dev/null || : > "$W
 expect_no_crash "$WORK/stderr"
 expect_status 1
 expect_transcript 'dialog 200 "VLRK Install - Windows"'
+
+fresh_prefix
+mkdir -p "$DRIVE_C/users/日本語"
+run_setup dest_names.script
+expect_status 0
+[ "$(grep -c '^message ' "$WORK/transcript")" -eq 1 ] &&
+  grep -q '^message "Viewlark Setup" "This name cannot be used' "$WORK/transcript" ||
+  fail "the new folder's name was not refused with its message"
+expect_product_in "$DRIVE_C/users/日本語/VLRK"
+[ ! -e "$DRIVE_C/新規" ] || fail "the refused folder was made"
 echo ok

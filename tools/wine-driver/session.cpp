@@ -66,6 +66,26 @@ void SendBriefly(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, kActionTimeoutMs, &result);
 }
 
+// A script's text is typed as a person types it: a text that is UTF-8 with
+// characters outside ASCII (a folder named in Japanese) reaches the field
+// as those characters, whatever the ANSI code page holds.
+void TypeInto(HWND field, const std::string &text) {
+    bool ascii = std::all_of(text.begin(), text.end(),
+                             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    int n = ascii ? 0
+                  : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                        static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0) {
+        SendBriefly(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        return;
+    }
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()), SMTO_NORMAL,
+                        kActionTimeoutMs, &result);
+}
+
 DWORD_PTR Ask(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     DWORD_PTR result = 0;
     SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, 5000, &result);
@@ -456,7 +476,7 @@ std::string Session::Perform(const Action &a, HWND top) {
         if (auto why = usable(); !why.empty())
             return why;
         if (a.verb == Verb::Type)
-            SendBriefly(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a.text.c_str()));
+            TypeInto(c, a.text);
         else
             SendBriefly(c, EM_SETSEL, a.start, a.end);
         return {};
