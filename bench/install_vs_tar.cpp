@@ -10,14 +10,21 @@
 // seeds, a mixed product of about 200 MB in a few thousand files (text that
 // compresses well, pictures that do not, program-like data between, at the top
 // and in subfolders) and flat products of 1,000, 10,000 and 32,767 small files
-// in one folder. Each is packed as an installer, a tar.gz and (where makeself
-// is installed) a makeself archive. Every round runs each tool once on each
-// product, interleaved, in an order that turns from round to round, into a
-// fresh folder: the installation through a script that answers the defaults,
-// `tar -xzf`, the makeself archive, and zlib inflating the installer's own
-// stream without writing anything. Then one more
-// run of the installer on the mixed and the largest flat product samples its
-// private memory, the installer file's own mapping counted apart.
+// in one folder, and a product of one file (the installer's fixed cost).
+// Each is packed as an installer, a tar.gz and (where makeself is installed)
+// a makeself archive. Every round runs each tool once on each product,
+// interleaved, in an order that turns from round to round, each time into a
+// folder never used before (nothing is removed until the end, so no tool
+// places its files among the inodes another just freed): the installation
+// through a script that answers the defaults, `tar -xzf`, the makeself
+// archive, and zlib and the installer's own inflate (isa-l where it is
+// linked) inflating the installer's stream without writing anything. The
+// flat products run again on a file system that is only memory (/dev/shm)
+// where there is one. Then strace (where installed) counts the system calls
+// a file of the installer and of tar on 10,000 files, and one more run of the
+// installer on the mixed and the largest flat product samples its private
+// memory, the installer file's own mapping counted apart. The installer's
+// CPU time (user and system, all its threads) is printed beside its wall time.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -43,6 +50,7 @@
 #include <zlib.h>
 
 #include "bench/bench.h"
+#include "payload/inflater.h"
 
 extern char **environ;
 
@@ -167,9 +175,11 @@ void MakeFlat(const fs::path &dir, const fs::path &main, int entries) {
         MakeFile(r, dir, i, 1024, data);
 }
 
-// Runs argv with `env` added; waits; the wall time in ms (-1 when it failed).
+// Runs argv with `env` added; waits; the wall time in ms (-1 when it failed),
+// and its CPU time (user and system) in `cpu_ms` when asked.
 double Run(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
-           pid_t *started = nullptr, const std::function<void(pid_t)> *watch = nullptr) {
+           pid_t *started = nullptr, const std::function<void(pid_t)> *watch = nullptr,
+           double *cpu_ms = nullptr) {
     std::vector<std::string> environment(env);
     for (char **e = environ; *e; ++e)
         environment.emplace_back(*e);
@@ -196,9 +206,13 @@ double Run(const std::vector<std::string> &argv, const std::vector<std::string> 
     if (watch)
         (*watch)(pid);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    struct rusage usage {};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (cpu_ms)
+        *cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
 
@@ -208,12 +222,6 @@ bool Shell(const std::string &command) {
 
 std::string Quoted(const fs::path &p) {
     return "'" + p.string() + "'";
-}
-
-void Fresh(const fs::path &dir) {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    fs::create_directories(dir);
 }
 
 // zlib alone: the installer's stream inflated into one 64 KB buffer, again
@@ -232,6 +240,47 @@ double InflateOnly(const std::vector<unsigned char> &payload) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// The installer's own inflate alone (isa-l where it is linked), the same
+// way: raw deflate behind the two header bytes, one 64 KB buffer.
+double InstallerInflateOnly(const std::vector<unsigned char> &payload) {
+    auto start = Clock::now();
+    void *state = PayloadInflater->Open();
+    static std::vector<BYTE> sink(1 << 16);
+    INFLATESTEP step{};
+    step.In = payload.data() + 6;
+    step.InLeft = static_cast<DWORD>(payload.size() - 6);
+    std::int16_t result;
+    do {
+        step.Out = sink.data();
+        step.OutLeft = static_cast<DWORD>(sink.size());
+        result = PayloadInflater->Run(state, &step);
+    } while (result == INFLATE_GOING && (step.InLeft != 0 || step.OutLeft == 0));
+    PayloadInflater->Close(state);
+    if (result != INFLATE_ENDED)
+        return -1;
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The system calls of one run of `argv`, counted by strace -c -f; -1 when
+// strace cannot count them.
+long CountCalls(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+                const fs::path &out) {
+    std::vector<std::string> traced = {"strace", "-f", "-c", "-o", out.string()};
+    traced.insert(traced.end(), argv.begin(), argv.end());
+    if (Run(traced, env) < 0)
+        return -1;
+    std::ifstream in(out);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (line.find(" total") != std::string::npos)
+            last = line;
+    double percent = 0, seconds = 0;
+    long per_call = 0, calls = 0;
+    if (std::sscanf(last.c_str(), "%lf %lf %ld %ld", &percent, &seconds, &per_call, &calls) != 4)
+        return -1;
+    return calls;
+}
+
 struct Product {
     std::string name;
     fs::path dir;
@@ -240,6 +289,8 @@ struct Product {
     fs::path installer, tarball, makeself;
     std::vector<unsigned char> payload;
     std::map<std::string, std::vector<double>> times; // tool -> ms per round
+    std::vector<double> cpu;                          // the installer's CPU ms per round
+    bool on_memory = false;                           // installed on /dev/shm
 };
 
 double Min(std::vector<double> v) {
@@ -328,9 +379,9 @@ int main(int argc, char **argv) {
     products.back().name = "mixed";
     products.back().dir = work / "mixed";
     MakeMixed(products.back().dir, main_program);
-    for (int n : {1000, 10000, 32767}) {
+    for (int n : {1, 1000, 10000, 32767}) {
         products.emplace_back();
-        products.back().name = "flat " + std::to_string(n);
+        products.back().name = n == 1 ? "one file" : "flat " + std::to_string(n);
         products.back().dir = work / ("flat" + std::to_string(n));
         MakeFlat(products.back().dir, main_program, n);
     }
@@ -364,18 +415,45 @@ int main(int argc, char **argv) {
     if (make_only)
         return 0;
 
+    // The flat products again, written to memory where /dev/shm takes a folder.
+    fs::path memory;
+    {
+        std::string shm = "/dev/shm/vlrk-bench-XXXXXX";
+        if (fs::is_directory("/dev/shm") && mkdtemp(shm.data()) != nullptr)
+            memory = shm;
+    }
+    if (!memory.empty()) {
+        std::size_t flat = products.size();
+        for (std::size_t i = 1; i < flat; ++i) {
+            if (products[i].files == 1)
+                continue;
+            Product copy = products[i];
+            copy.name += " on memory";
+            copy.on_memory = true;
+            products.push_back(copy);
+        }
+    }
+
     // The defaults: the offered path, the agreement, the offered formats; the
     // product is not started (-noautorun), so the run ends at the last dialog.
     fs::path script = work / "answers";
     std::ofstream(script) << "expect dialog 200\nclick 1\nexpect dialog 210\nclick 1\n"
                              "expect dialog 240\nclick 1\nexpect dialog 230\nkey Enter\n";
-    fs::path prefix = work / "prefix", target = work / "target";
+    // Every run writes into a folder never used before, on the product's file system.
+    long runs = 0;
+    auto fresh_folder = [&](const Product &p) {
+        fs::path dir = (p.on_memory ? memory : work) / "runs" / std::to_string(++runs);
+        fs::create_directories(dir);
+        return dir;
+    };
+    fs::path prefix;
     auto install = [&](const Product &p, pid_t *pid = nullptr,
-                       const std::function<void(pid_t)> *watch = nullptr) {
-        Fresh(prefix / "drive_c");
+                       const std::function<void(pid_t)> *watch = nullptr, double *cpu = nullptr) {
+        prefix = fresh_folder(p);
+        fs::create_directories(prefix / "drive_c");
         return Run({p.installer.string(), "-noautorun"},
                    {"WIN16_PREFIX=" + prefix.string(), "WIN16_SCRIPT=" + script.string()}, pid,
-                   watch);
+                   watch, cpu);
     };
     // Each round runs the tools in a different order, so that none always
     // follows the same one (and the writeback of its files).
@@ -383,9 +461,14 @@ int main(int argc, char **argv) {
     if (have_makeself)
         tools.push_back("makeself");
     tools.push_back("zlib inflate");
+    std::string own_inflate = std::string(PayloadInflater->Name) + " inflate";
+    if (PayloadInflater != &ZlibInflater)
+        tools.push_back(own_inflate);
     auto run_tool = [&](Product &p, const std::string &tool) {
         if (tool == "vlrksetup") {
-            double ms = install(p);
+            double cpu = 0;
+            double ms = install(p, nullptr, nullptr, &cpu);
+            p.cpu.push_back(cpu);
             // The installation must have written every file.
             std::uintmax_t count = 0;
             for (const auto &e : fs::recursive_directory_iterator(prefix / "drive_c" / "VLRK"))
@@ -394,13 +477,15 @@ int main(int argc, char **argv) {
                 return false;
             p.times[tool].push_back(ms);
         } else if (tool == "tar -xzf") {
-            Fresh(target);
+            fs::path target = fresh_folder(p);
             p.times[tool].push_back(
                 Run({"tar", "-C", target.string(), "-xzf", p.tarball.string()}));
         } else if (tool == "makeself") {
-            Fresh(target);
+            fs::path target = fresh_folder(p) / "x";
             p.times[tool].push_back(
                 Run({p.makeself.string(), "--quiet", "--noexec", "--target", target.string()}));
+        } else if (tool == own_inflate) {
+            p.times[tool].push_back(InstallerInflateOnly(p.payload));
         } else {
             p.times[tool].push_back(InflateOnly(p.payload));
         }
@@ -418,59 +503,110 @@ int main(int argc, char **argv) {
         }
     }
 
+    Product &largest = products[4]; // flat 32767, on disk
     Memory mixed_memory, flat_memory;
     for (auto [p, m] :
-         {std::pair{&products.front(), &mixed_memory}, std::pair{&products.back(), &flat_memory}}) {
+         {std::pair{&products.front(), &mixed_memory}, std::pair{&largest, &flat_memory}}) {
         std::function<void(pid_t)> watch = [&, p = p, m = m](pid_t pid) {
             Sample(pid, p->installer, *m);
         };
         install(*p, nullptr, &watch);
     }
 
+    // System calls a file, on 10,000 files: the installer's and tar's.
+    struct Calls {
+        std::string where;
+        long setup = -1, tar = -1;
+    };
+    std::vector<Calls> calls;
+    bool have_strace = Shell("command -v strace >/dev/null 2>&1");
+    if (have_strace) {
+        for (Product *p : {&products[3], memory.empty() ? nullptr : &products.back()}) {
+            if (p == nullptr)
+                continue;
+            Calls c;
+            c.where = p->on_memory ? "on memory" : "on disk";
+            fs::path dir = fresh_folder(*p);
+            fs::create_directories(dir / "drive_c");
+            c.setup =
+                CountCalls({p->installer.string(), "-noautorun"},
+                           {"WIN16_PREFIX=" + dir.string(), "WIN16_SCRIPT=" + script.string()},
+                           work / "strace.txt");
+            fs::path target = fresh_folder(*p);
+            c.tar = CountCalls({"tar", "-C", target.string(), "-xzf", p->tarball.string()}, {},
+                               work / "strace.txt");
+            calls.push_back(c);
+        }
+    }
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+
     long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    std::printf("Viewlark Setup against tar -xzf and makeself, %d rounds interleaved, %ld cores\n",
-                rounds, cores);
+    std::printf("Viewlark Setup against tar -xzf and makeself, %d rounds interleaved, %ld cores, "
+                "load average %.2f %.2f %.2f at the end; the installer inflates with %s\n",
+                rounds, cores, load[0], load[1], load[2], PayloadInflater->Name);
     if (!have_makeself)
         std::printf("makeself: not installed (bench/setup.sh installs it), not measured\n");
     for (auto &p : products) {
         std::printf("\n%s: %d files, %.1f MB, payload %.1f MB\n", p.name.c_str(), p.files,
                     p.bytes / 1e6, p.payload.size() / 1e6);
         std::printf("  %-14s %10s %10s %12s\n", "", "min ms", "median ms", "per file us");
-        for (const char *tool : {"vlrksetup", "tar -xzf", "makeself", "zlib inflate"}) {
+        for (const std::string &tool :
+             {std::string("vlrksetup"), std::string("tar -xzf"), std::string("makeself"),
+              std::string("zlib inflate"), own_inflate}) {
             auto it = p.times.find(tool);
-            if (it == p.times.end())
+            if (it == p.times.end() || (tool == own_inflate && PayloadInflater == &ZlibInflater))
                 continue;
-            std::printf("  %-14s %10.1f %10.1f %12.1f\n", tool, Min(it->second), Median(it->second),
-                        Median(it->second) * 1e3 / p.files);
+            std::printf("  %-14s %10.1f %10.1f %12.1f\n", tool.c_str(), Min(it->second),
+                        Median(it->second), Median(it->second) * 1e3 / p.files);
         }
+        std::printf("  vlrksetup CPU  %10.1f %10.1f %12.1f   (user and system, all threads)\n",
+                    Min(p.cpu), Median(p.cpu), Median(p.cpu) * 1e3 / p.files);
         double setup_ms = Median(p.times["vlrksetup"]);
         std::printf("  vlrksetup / tar -xzf: %.2f", setup_ms / Median(p.times["tar -xzf"]));
         if (have_makeself)
             std::printf("   vlrksetup / makeself: %.2f", setup_ms / Median(p.times["makeself"]));
-        std::printf("   vlrksetup / zlib inflate: %.2f\n",
+        std::printf("   vlrksetup / zlib inflate: %.2f",
                     setup_ms / Median(p.times["zlib inflate"]));
+        if (PayloadInflater != &ZlibInflater)
+            std::printf("   vlrksetup / %s: %.2f", own_inflate.c_str(),
+                        setup_ms / Median(p.times[own_inflate]));
+        std::printf("\n");
         // The machine's own speed drifts from round to round; a round's tools
         // run side by side, so the ratio within each round drifts less.
         std::printf("  round by round, median (least to most):");
         const char *separator = " ";
-        for (const char *tool : {"tar -xzf", "makeself"}) {
+        for (const std::string &tool :
+             {std::string("tar -xzf"), std::string("makeself"), own_inflate}) {
             auto it = p.times.find(tool);
+            if (tool == own_inflate && PayloadInflater == &ZlibInflater)
+                continue;
             if (it == p.times.end())
                 continue;
             std::vector<double> ratios;
             for (std::size_t r = 0; r < it->second.size(); ++r)
                 ratios.push_back(p.times["vlrksetup"][r] / it->second[r]);
-            std::printf("%svlrksetup / %s %.2f (%.2f to %.2f)", separator, tool, Median(ratios),
-                        Min(ratios), *std::max_element(ratios.begin(), ratios.end()));
+            std::printf("%svlrksetup / %s %.2f (%.2f to %.2f)", separator, tool.c_str(),
+                        Median(ratios), Min(ratios),
+                        *std::max_element(ratios.begin(), ratios.end()));
             separator = ", ";
         }
         std::printf("\n");
     }
     auto per_file = [&](const Product &p) { return Median(p.times.at("vlrksetup")) / p.files; };
-    std::printf("\nper-file time in one folder: 1,000 files %.1f us, 10,000 %.1f us, 32,767 "
+    std::printf("\nfixed cost (a one-file product, the copy timer's 50 ms included): %.1f ms "
+                "median, %.1f ms least; CPU %.1f ms\n",
+                Median(products[1].times.at("vlrksetup")), Min(products[1].times.at("vlrksetup")),
+                Median(products[1].cpu));
+    std::printf("per-file time in one folder: 1,000 files %.1f us, 10,000 %.1f us, 32,767 "
                 "%.1f us; 32,767 / 1,000: %.2f\n",
-                per_file(products[1]) * 1e3, per_file(products[2]) * 1e3,
-                per_file(products[3]) * 1e3, per_file(products[3]) / per_file(products[1]));
+                per_file(products[2]) * 1e3, per_file(products[3]) * 1e3,
+                per_file(products[4]) * 1e3, per_file(products[4]) / per_file(products[2]));
+    for (const Calls &c : calls)
+        std::printf("system calls a file, 10,000 files %s: vlrksetup %.1f, tar -xzf %.1f\n",
+                    c.where.c_str(), c.setup / 10000.0, c.tar / 10000.0);
+    if (!have_strace)
+        std::printf("system calls: strace is not installed (bench/setup.sh installs it)\n");
     // The whole run's time per file carries the start and the dialogs; what
     // one more file costs is the slope between the flat products.
     auto slope = [&](const Product &a, const Product &b) {
@@ -479,8 +615,8 @@ int main(int argc, char **argv) {
     };
     std::printf("cost of one more file: from 1,000 to 10,000 %.1f us, from 10,000 to 32,767 "
                 "%.1f us; ratio %.2f\n",
-                slope(products[1], products[2]) * 1e3, slope(products[2], products[3]) * 1e3,
-                slope(products[2], products[3]) / slope(products[1], products[2]));
+                slope(products[2], products[3]) * 1e3, slope(products[3], products[4]) * 1e3,
+                slope(products[3], products[4]) / slope(products[2], products[3]));
     std::printf("installer private memory (peak, the installer file's mapping apart): mixed "
                 "%.1f MB, 32,767 files %.1f MB\n",
                 mixed_memory.private_kb / 1024.0, flat_memory.private_kb / 1024.0);
@@ -488,11 +624,12 @@ int main(int argc, char **argv) {
                 "files %.1f MB of %.1f MB\n",
                 mixed_memory.own_file_rss_kb / 1024.0,
                 fs::file_size(products.front().installer) / 1048576.0,
-                flat_memory.own_file_rss_kb / 1024.0,
-                fs::file_size(products.back().installer) / 1048576.0);
+                flat_memory.own_file_rss_kb / 1024.0, fs::file_size(largest.installer) / 1048576.0);
     std::printf("(ratios are vlrksetup's median over the other's; below 1 means vlrksetup is "
                 "faster)\n");
     std::error_code ec;
     fs::remove_all(work, ec);
+    if (!memory.empty())
+        fs::remove_all(memory, ec);
     return 0;
 }

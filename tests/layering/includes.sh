@@ -6,9 +6,9 @@
 #   the installer (startup/ wizard/ payload/ shell/ settings/ fs/): of ours,
 #     platform/win16.h, resources/resource.h, the installer's own headers and
 #     the two formats it shares (formats/ansi_case.h, the case rule, and
-#     formats/windows_names.h, the name rule); of the system, the C library, zlib, isa-l's inflate and the compiler's SSE2
-#     intrinsics,
-#     no operating-system header;
+#     formats/windows_names.h, the name rule); of the system, the C library,
+#     zlib, isa-l's inflate and the compiler's SSE2 intrinsics, no
+#     operating-system header;
 #   the uninstaller (uninstall/): the same, with its own headers in place of
 #     the installer's;
 #   platform/win16.h: nothing of ours; of the system, the C library;
