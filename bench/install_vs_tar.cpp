@@ -521,7 +521,11 @@ int main(int argc, char **argv) {
     std::vector<Calls> calls;
     bool have_strace = Shell("command -v strace >/dev/null 2>&1");
     if (have_strace) {
-        for (Product *p : {&products[3], memory.empty() ? nullptr : &products.back()}) {
+        Product *flat_on_memory = nullptr;
+        for (Product &p : products)
+            if (p.on_memory && p.files == 10000)
+                flat_on_memory = &p;
+        for (Product *p : {&products[3], flat_on_memory}) {
             if (p == nullptr)
                 continue;
             Calls c;
@@ -627,6 +631,7 @@ int main(int argc, char **argv) {
                 flat_memory.own_file_rss_kb / 1024.0, fs::file_size(largest.installer) / 1048576.0);
     std::printf("(ratios are vlrksetup's median over the other's; below 1 means vlrksetup is "
                 "faster)\n");
+    std::fflush(stdout); // the figures before the long removal of every run's files
     std::error_code ec;
     fs::remove_all(work, ec);
     if (!memory.empty())
