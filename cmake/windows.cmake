@@ -128,26 +128,24 @@ if(VLRK_HOST_BUILD)
       COMMENT "Packing the sample product with its Windows VLRK.EXE")
     set(PAYLOAD_DEPENDS ${WINDOWS_PAYLOAD} sample_vlrk_win32)
   endif()
+  # sample_installer(TARGET BARE OUTPUT): the sample embedded into the bare
+  # installer BARE, made as OUTPUT by TARGET.
+  function(sample_installer target bare output)
+    add_custom_command(
+      OUTPUT ${output}
+      COMMAND ${VLRK_HOST_BUILD}/vlrkpack embed --installer $<TARGET_FILE:${bare}>
+              --payload ${WINDOWS_PAYLOAD} -o ${output}
+      DEPENDS ${bare} ${VLRK_HOST_BUILD}/vlrkpack ${PAYLOAD_DEPENDS}
+      COMMENT "Embedding the sample product into ${bare}")
+    add_custom_target(${target} ALL DEPENDS ${output})
+  endfunction()
   set(SAMPLE_INSTALLER ${CMAKE_BINARY_DIR}/vlrksetup.exe)
-  add_custom_command(
-    OUTPUT ${SAMPLE_INSTALLER}
-    COMMAND ${VLRK_HOST_BUILD}/vlrkpack embed --installer $<TARGET_FILE:vlrksetup>
-            --payload ${WINDOWS_PAYLOAD} -o ${SAMPLE_INSTALLER}
-    DEPENDS vlrksetup ${VLRK_HOST_BUILD}/vlrkpack ${PAYLOAD_DEPENDS}
-    COMMENT "Embedding the sample product into the bare installer")
-  add_custom_target(sample_installer ALL DEPENDS ${SAMPLE_INSTALLER})
+  sample_installer(sample_installer vlrksetup ${SAMPLE_INSTALLER})
   list(APPEND SHIPPED_PROGRAMS ${SAMPLE_INSTALLER})
   list(APPEND SHIPPED_TARGETS sample_installer)
   # The same from the test build's bare installer, for the scenarios that
   # use its hooks (test/vlrksetup.exe).
-  set(TEST_INSTALLER ${CMAKE_BINARY_DIR}/test/vlrksetup.exe)
-  add_custom_command(
-    OUTPUT ${TEST_INSTALLER}
-    COMMAND ${VLRK_HOST_BUILD}/vlrkpack embed --installer $<TARGET_FILE:vlrksetup_test>
-            --payload ${WINDOWS_PAYLOAD} -o ${TEST_INSTALLER}
-    DEPENDS vlrksetup_test ${VLRK_HOST_BUILD}/vlrkpack ${PAYLOAD_DEPENDS}
-    COMMENT "Embedding the sample product into the test build's installer")
-  add_custom_target(test_installer ALL DEPENDS ${TEST_INSTALLER})
+  sample_installer(test_installer vlrksetup_test ${CMAKE_BINARY_DIR}/test/vlrksetup.exe)
   # One payload rule for both installers: a parallel build runs it once.
   add_custom_target(sample_payload_win32 DEPENDS ${PAYLOAD_DEPENDS})
   add_dependencies(sample_installer sample_payload_win32)

@@ -68,11 +68,14 @@ void BringForward(HWND dialog) {
 
 // An edit field's text in the ANSI code page, a path in it named by short
 // names where it must be (AnsiPath); nothing where it cannot be named.
-std::optional<std::string> FieldInAnsi(HWND field) {
+std::wstring FieldText(HWND field) {
     int length = GetWindowTextLengthW(field);
     std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
     wide.resize(static_cast<std::size_t>(GetWindowTextW(field, wide.data(), length + 1)));
-    return AnsiPath(wide);
+    return wide;
+}
+std::optional<std::string> FieldInAnsi(HWND field) {
+    return AnsiPath(FieldText(field));
 }
 
 // OK is not handed to the installer while a field the user can type into
@@ -84,11 +87,8 @@ bool FieldsNameable(HWND dialog) {
             continue;
         if (FieldInAnsi(child))
             continue;
-        int length = GetWindowTextLengthW(child);
-        std::wstring typed(static_cast<std::size_t>(length) + 1, L'\0');
-        typed.resize(static_cast<std::size_t>(GetWindowTextW(child, typed.data(), length + 1)));
         std::wstring text =
-            L"This name cannot be used:\n\n" + typed +
+            L"This name cannot be used:\n\n" + FieldText(child) +
             L"\n\nIt holds characters that this Windows' code page (" +
             std::to_wstring(AnsiCodePage()) +
             L") has no place for, in a folder that does not exist yet or that Windows keeps "
