@@ -82,6 +82,17 @@ wait_for "VIEWLARK SOFTWARE LICENSE AGREEMENT"
 keep 210-agreement
 check_template 210 "$ARTIFACTS/210-agreement.txt" default_id=1
 check_colours 210 "$ARTIFACTS/210-agreement.ansi"
+# The box fills the dialog's width (its frame a cell or two from the
+# dialog's), and a blank column keeps its text off the scroll bar.
+awk '
+  !ring && /\|  \+-+\+/ { ring = NR
+                           line = $0; sub(/ *$/, "", line); edge = length(line)
+                           r = index(substr($0, index($0, "+-") + 1), "+") + index($0, "+-"); next }
+  ring && !done { if (substr($0, r, 1) == "+") { done = 1; next }
+                  if (substr($0, r - 2, 1) != " ") { print "text against the scroll bar: " $0; bad = 1 } }
+  END { if (!ring) { print "no box"; exit 1 }
+        if (edge - r > 3) { print "the box stops " edge - r " columns short of the edge"; exit 1 }
+        exit bad }' "$ARTIFACTS/210-agreement.txt" || fail "the agreement box"
 thumb_before=$(grep -n '#|' "$ARTIFACTS/210-agreement.txt" | head -1 | cut -d: -f1)
 keys PageDown PageDown
 wait_gone "VIEWLARK SOFTWARE LICENSE AGREEMENT"

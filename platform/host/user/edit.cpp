@@ -8,8 +8,9 @@
 namespace host {
 
 int EditTextColumns(const Window &edit) {
-    // A vertical scroll bar takes the last column.
-    int columns = edit.canvas.columns - ((edit.style & style::kVScroll) ? 1 : 0);
+    // A vertical scroll bar takes the last column, and a blank one keeps
+    // the text off it.
+    int columns = edit.canvas.columns - ((edit.style & style::kVScroll) ? 2 : 0);
     return std::max(1, columns);
 }
 

@@ -124,14 +124,15 @@ TEST_F(EditTest, SingleLineFieldsDoNotLineScroll) {
 TEST_F(EditTest, MultiLineFieldsWrapWordsAtTheirWidth) {
     WithDialog(
         [this](HWND d) {
-            // 100 pixels with a scroll bar: 24 columns of text.
+            // 100 pixels with a scroll bar and a blank column before it: 23
+            // columns of text.
             SetDlgItemText(d, 101, "aaaa bbbb cccc dddd eeee ffff\r\n\r\nx");
             auto lines = host::LayoutEdit(*user().top_control(101));
             std::vector<std::string> shown;
             for (const auto &l : lines)
                 shown.push_back(user().top_control(101)->text.substr(l.start, l.end - l.start));
             EXPECT_EQ(shown,
-                      (std::vector<std::string>{"aaaa bbbb cccc dddd eeee", "ffff", "", "x"}));
+                      (std::vector<std::string>{"aaaa bbbb cccc dddd", "eeee ffff", "", "x"}));
         },
         true);
 }

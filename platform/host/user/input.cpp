@@ -201,7 +201,7 @@ void User::click_at(Window &dialog, std::int16_t x, std::int16_t y) {
         return;
     }
     int column = (x - c->x) / 4, row = (y - c->y) / 8;
-    if ((c->style & style::kVScroll) && IsMultiLine(*c) && column >= EditTextColumns(*c)) {
+    if ((c->style & style::kVScroll) && IsMultiLine(*c) && column >= c->canvas.columns - 1) {
         // The scroll bar: its arrows a line, the track beside the thumb a page.
         int rows = c->canvas.rows;
         if (row == 0 || row == rows - 1) {

@@ -322,6 +322,24 @@ void User::fit_to_text(Window &dialog) {
         dialog.canvas.resize_cells(columns, dialog.canvas.rows);
         dialog.dirty = true;
     }
+    // A multi-line field that reaches across the template to its right
+    // margin fills the width the texts gave the dialog, keeping that margin.
+    int wider = kCellWidth * std::max(0, columns - CellsAcross(dialog.cx));
+    for (HWND h : dialog.controls) {
+        Window *c = window(h);
+        if (!c || c->kind != ControlKind::Edit || !IsMultiLine(*c))
+            continue;
+        int base = c->cx - c->stretched;
+        int right_margin = dialog.cx - (c->x + base);
+        int want = right_margin >= 0 && right_margin <= c->x ? wider : 0;
+        if (want == c->stretched)
+            continue;
+        c->cx = static_cast<std::int16_t>(base + want);
+        c->stretched = static_cast<std::int16_t>(want);
+        c->canvas.resize(c->cx, c->cy);
+        c->dirty = true;
+        dialog.dirty = true; // its frame moves with it
+    }
 }
 
 void User::paint_all() {

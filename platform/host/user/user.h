@@ -152,6 +152,9 @@ struct Window {
     bool read_only = false;
     std::int32_t first_line = 0;   // first visible display line
     std::int32_t first_column = 0; // first visible column (single-line edits)
+    // Dialog units the layout added to cx: a multi-line field across the
+    // dialog widens with it when its texts widen it past its template.
+    std::int16_t stretched = 0;
 
     // what painting resolved and drew
     Canvas canvas;

@@ -84,11 +84,19 @@ my ($client_left, $client_top, $client_right, $client_bottom) = ($left + 1, $top
 # Each cell of the client area: the control that covers it (the last in
 # template order, as they are drawn), or none.
 my %owner;
+my $template_cx = 0;
 open my $controls, '<', $controls_file or die "$controls_file: $!";
 while (my $line = <$controls>) {
     chomp $line;
     my ($kind, $text, $id, $x, $y, $cx, $cy) = split /\t/, $line;
+    $template_cx = $text if $kind eq 'size';
     next if $kind eq 'size' || $kind eq 'caption';
+    # A field across the template to its right margin may fill the width
+    # the texts gave the dialog (a multi-line one does), keeping its margin.
+    if ($kind eq 'EDITTEXT' && $template_cx - ($x + $cx) >= 0 && $template_cx - ($x + $cx) <= $x) {
+        my $wider = ($client_right - $client_left + 1) - int(($template_cx + 1) / 4);
+        $cx += 4 * $wider if $wider > 0;
+    }
     my $column0 = $client_left + int(($x + 2) / 4);
     my $row0 = $client_top + int(($y + 4) / 8);
     my $may_be_white = $kind eq 'EDITTEXT' || $white_ok{$id} ? 1 : 0;
