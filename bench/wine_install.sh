@@ -44,8 +44,10 @@ wine_run() { # SCRIPT [INSTALLER]: one run in a fresh prefix, its wall time in m
   cp "$WORK/${2:-mixed.exe}" "$SETUP/mixed.exe"
   cp "$WORK/$1" "$SETUP/script.txt"
   local start; start=$(now)
+  # Leaving at the first dialog ends with status 1 (nothing was written).
   timeout 600 wine 'C:\setup\vlrk-driver.exe' --script 'C:\setup\script.txt' \
-    --transcript 'C:\setup\transcript.txt' 'C:\setup\mixed.exe' -noautorun >/dev/null 2>&1
+    --transcript 'C:\setup\transcript.txt' 'C:\setup\mixed.exe' -noautorun >/dev/null 2>&1 ||
+    [ "$1" = leave.script ]
   ms "$start" "$(now)"
 }
 # The installer's memory during one more installation: its resident peak and
