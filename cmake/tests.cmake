@@ -17,9 +17,10 @@ file(GLOB_RECURSE UNIT_TEST_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/startup/*_test.cpp ${CMAKE_SOURCE_DIR}/wizard/*_test.cpp
      ${CMAKE_SOURCE_DIR}/payload/*_test.cpp ${CMAKE_SOURCE_DIR}/shell/*_test.cpp
      ${CMAKE_SOURCE_DIR}/settings/*_test.cpp ${CMAKE_SOURCE_DIR}/fs/*_test.cpp
+     ${CMAKE_SOURCE_DIR}/uninstall/*_test.cpp
      ${CMAKE_SOURCE_DIR}/tools/*_test.cpp ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
 add_executable(unit_tests ${UNIT_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/unit/above_installer.cpp)
-target_link_libraries(unit_tests PRIVATE vlrk_installer win16_host vlrkpack_lib GTest::gtest GTest::gtest_main)
+target_link_libraries(unit_tests PRIVATE vlrk_installer vlrk_uninstall win16_host vlrkpack_lib GTest::gtest GTest::gtest_main)
 
 foreach(tests platform_tests unit_tests)
   add_dependencies(${tests} vlrk_resources) # tests read the built dialog templates

@@ -50,3 +50,8 @@ foreach(src ${BENCH_SOURCES})
   target_link_libraries(bench_${name} PRIVATE vlrk_installer win16_host ZLIB::ZLIB)
 endforeach()
 include(${CMAKE_SOURCE_DIR}/cmake/package.cmake)
+
+# vlrk-progman: a person's Program Manager on the emulated machine, to open
+# the items an installation made (the uninstaller among them).
+add_executable(vlrk-progman ${CMAKE_SOURCE_DIR}/tools/progman/main.cpp)
+target_link_libraries(vlrk-progman PRIVATE win16_host)

@@ -86,6 +86,13 @@ DWORD GetWinFlags(void);
 #define WF_WINNT 0x4000
 DWORD GetTickCount(void);
 UINT WinExec(LPCSTR commandLine, UINT showCommand);
+/* A running program's file cannot be deleted on Windows: a program about to
+   remove its own folder calls this first. TRUE: a temporary copy of the
+   program now runs with the same command line, does the work once this
+   process has ended and leaves nothing behind; this process ends. FALSE:
+   go on here (always so on the emulated machine, and in the copy), with
+   `modulePath` the path of the program the work is for. */
+BOOL RunFromTemporaryCopy(HINSTANCE instance, LPSTR modulePath, std::int16_t size);
 
 #define GMEM_FIXED 0x0000
 #define GMEM_MOVEABLE 0x0002
@@ -177,7 +184,13 @@ typedef void(CALLBACK *TIMERPROC)(HWND window, UINT message, UINT id, DWORD time
 
 #define IDOK 1
 #define IDCANCEL 2
+#define IDYES 6
+#define IDNO 7
 #define MB_OK 0x0000
+#define MB_YESNO 0x0004
+#define MB_ICONQUESTION 0x0020
+#define MB_ICONINFORMATION 0x0040
+#define MB_DEFBUTTON2 0x0100
 
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
@@ -244,6 +257,7 @@ BOOL DeleteObject(HGDIOBJ object);
 #define ERROR_OUTOFMEMORY 6L
 #define ERROR_INVALID_PARAMETER 7L
 #define ERROR_ACCESS_DENIED 8L
+#define ERROR_NO_MORE_ITEMS 259L
 
 LONG RegCreateKey(HKEY key, LPCSTR subKey, HKEY *result);
 LONG RegOpenKey(HKEY key, LPCSTR subKey, HKEY *result);
@@ -253,6 +267,26 @@ LONG RegCloseKey(HKEY key);
 /* Deletes the key `subKey` names below `key` (neither null nor empty) and
    every key below it; ERROR_BADKEY when it does not exist. */
 LONG RegDeleteKey(HKEY key, LPCSTR subKey);
+/* The name of the `index`th subkey of `key` (0 = the first) into `name`
+   (`size` bytes, cut to fit); ERROR_NO_MORE_ITEMS past the last. */
+LONG RegEnumKey(HKEY key, DWORD index, LPSTR name, DWORD size);
+
+/* Windows' list of installed programs, which Windows 3.1 does not have: the
+   emulated machine keeps nothing and succeeds. `machineWide` puts the entry
+   beside classes written for every user. Values the caller leaves null are
+   not written; `estimatedKilobytes` 0 writes no size. */
+typedef struct tagUNINSTALLENTRY {
+    LPCSTR keyName;            /* below ...\CurrentVersion\Uninstall */
+    LPCSTR displayName;
+    LPCSTR installLocation;
+    LPCSTR uninstallString;
+    LPCSTR quietUninstallString;
+    LPCSTR displayIcon;
+    DWORD estimatedKilobytes;
+    BOOL machineWide;
+} UNINSTALLENTRY;
+LONG RegSetUninstallEntry(const UNINSTALLENTRY *entry);
+LONG RegDeleteUninstallEntry(LPCSTR keyName);
 
 /* ---- DDEML ---- */
 /* DDEML's handles are 32-bit even on Windows 3.1. */
@@ -320,5 +354,9 @@ BOOL DdeDisconnect(HCONV conversation);
 HDDEDATA DdeClientTransaction(LPVOID data, DWORD size, HCONV conversation, HSZ item, UINT format,
                               UINT type, DWORD timeout, DWORD *result);
 UINT DdeGetLastError(DWORD instance); /* and clears it */
+/* Copies up to `size` bytes of the data from `offset` on into `dest`; the
+   size of the data when `dest` is null. */
+DWORD DdeGetData(HDDEDATA data, LPVOID dest, DWORD size, DWORD offset);
+BOOL DdeFreeDataHandle(HDDEDATA data);
 
 #endif

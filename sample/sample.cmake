@@ -2,15 +2,16 @@
 # generated files, assembled in the build folder and packed by vlrkpack.
 # Sets SAMPLE_PRODUCT_DIR (the product folder) and SAMPLE_PAYLOAD (its payload).
 
-# The product's main program is carried inside every payload: keep it small,
-# without the sanitizers, and stripped.
+# The product's main program is carried inside every payload: keep it small
+# and stripped. Its uninstaller is a program of the emulated Windows: it
+# links the uninstaller and the platform as the installer links its own.
 add_executable(sample_vlrk ${CMAKE_SOURCE_DIR}/sample/vlrk/main.cpp)
 set_target_properties(sample_vlrk PROPERTIES
   OUTPUT_NAME vlrk
-  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sample
-  COMPILE_OPTIONS "-Wall;-Wextra;-Os"
-  LINK_OPTIONS "-s")
-target_include_directories(sample_vlrk PRIVATE ${CMAKE_SOURCE_DIR})
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sample)
+target_compile_options(sample_vlrk PRIVATE -Os)
+target_link_options(sample_vlrk PRIVATE -s)
+target_link_libraries(sample_vlrk PRIVATE vlrk_uninstall win16_host)
 
 add_executable(sample_make_files ${CMAKE_SOURCE_DIR}/sample/make_files.cpp)
 target_include_directories(sample_make_files PRIVATE ${CMAKE_SOURCE_DIR})

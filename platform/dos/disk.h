@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -27,6 +28,7 @@ inline constexpr std::uint16_t kAccessDenied = 0x05;
 inline constexpr std::uint16_t kInvalidHandle = 0x06;
 inline constexpr std::uint16_t kInvalidAccess = 0x0C;
 inline constexpr std::uint16_t kInvalidDrive = 0x0F;
+inline constexpr std::uint16_t kNoMoreFiles = 0x12;
 inline constexpr std::uint16_t kFileExists = 0x50;
 inline constexpr std::uint16_t kLfnAbsent = 0x7100; // 71xxh on a DOS without long file names
 
@@ -87,7 +89,18 @@ struct VolumeInfo {
     std::uint16_t max_path = 0;
 };
 
+// One name in a folder, as a directory search reports it.
+struct FolderEntry {
+    std::string name;
+    std::uint16_t attributes = 0;
+    std::uint64_t size = 0;
+};
+
 std::uint16_t DiskMakeDir(std::string_view path);
+// Removes an empty folder; kAccessDenied while anything is in it.
+std::uint16_t DiskRemoveDir(std::string_view path);
+// Every name in the folder `path`, "." and ".." left out.
+std::uint16_t DiskListFolder(std::string_view path, std::vector<FolderEntry> &entries);
 std::uint16_t DiskDelete(std::string_view path);
 std::uint16_t DiskGetAttributes(std::string_view path, std::uint16_t &attributes);
 std::uint16_t DiskSetAttributes(std::string_view path, std::uint16_t attributes);

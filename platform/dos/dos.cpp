@@ -60,6 +60,9 @@ LoggedCall Logged(const DOSREGS &r, std::uint16_t key) {
     switch (key) {
     case 0x7139:
     case 0x39:
+    case 0x713A:
+    case 0x3A:
+    case 0x714E:
     case 0x7141:
     case 0x41:
     case 0x7143:
@@ -99,6 +102,101 @@ Slot *Handle(DosMachine &m, std::uint16_t handle) {
 void MakeDir(DosMachine &, Call c, LPCSTR name) {
     std::string_view path = Name(name);
     c.result(path.empty() ? kPathNotFound : DiskMakeDir(path));
+}
+
+void RemoveDir(DosMachine &, Call c) {
+    std::string_view path = Name(c.r.ds_dx);
+    c.result(path.empty() ? kPathNotFound : DiskRemoveDir(path));
+}
+
+// A name against one DOS wildcard pattern, letters in either case; "*.*"
+// takes every name, as the long-file-name search has it.
+bool Matches(std::string_view pattern, std::string_view name) {
+    if (pattern == "*.*")
+        return true;
+    std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+    auto same = [](char a, char b) {
+        return std::toupper(static_cast<unsigned char>(a)) ==
+               std::toupper(static_cast<unsigned char>(b));
+    };
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+// The long-file-name search record at ES:DI: attributes, three times, the
+// size (high, low), reserved, the long name (260) and the short one (14).
+constexpr std::size_t kFindName = 0x2C, kFindShortName = 0x130, kFindRecord = 0x13E;
+
+void FillFindRecord(const FolderEntry &entry, LPVOID record) {
+    auto *out = static_cast<unsigned char *>(record);
+    std::memset(out, 0, kFindRecord);
+    auto put32 = [out](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    put32(0, entry.attributes);
+    put32(0x1C, static_cast<std::uint32_t>(entry.size >> 32));
+    put32(0x20, static_cast<std::uint32_t>(entry.size));
+    std::size_t n = std::min(entry.name.size(), kMaxPath - 1);
+    std::memcpy(out + kFindName, entry.name.data(), n);
+    if (entry.name.size() <= 12)
+        std::memcpy(out + kFindShortName, entry.name.data(), entry.name.size());
+}
+
+void FindNext(DosMachine &m, Call c, std::uint16_t handle) {
+    auto it = m.searches.find(handle);
+    if (it == m.searches.end())
+        return c.fail(kInvalidHandle);
+    if (c.r.es_di == nullptr)
+        return c.fail(kInvalidFunction);
+    DosMachine::Search &search = it->second;
+    if (search.next >= search.left.size())
+        return c.fail(kNoMoreFiles);
+    FillFindRecord(search.left[search.next++], c.r.es_di);
+    c.r.ax = handle;
+    c.succeed();
+}
+
+// 714Eh: CX the attributes a match may have beyond read-only and archive.
+void FindFirst(DosMachine &m, Call c) {
+    std::string_view spec = Name(c.r.ds_dx);
+    std::size_t cut = spec.find_last_of("\\/:");
+    if (spec.empty() || cut == std::string_view::npos || cut + 1 == spec.size())
+        return c.fail(kPathNotFound);
+    std::string folder(spec.substr(0, spec[cut] == ':' ? cut + 1 : cut));
+    if (folder.size() == 2 && folder[1] == ':')
+        folder += '\\';
+    std::string_view pattern = spec.substr(cut + 1);
+    std::vector<FolderEntry> entries;
+    if (std::uint16_t error = DiskListFolder(folder, entries); error != 0)
+        return c.fail(error == kFileNotFound ? kPathNotFound : error);
+    constexpr std::uint16_t kChosen = kAttrHidden | kAttrSystem | kAttrDirectory;
+    std::uint16_t allowed = c.r.cx & kChosen;
+    std::erase_if(entries, [&](const FolderEntry &e) {
+        return (e.attributes & kChosen & ~allowed) != 0 || !Matches(pattern, e.name);
+    });
+    if (entries.empty())
+        return c.fail(kNoMoreFiles);
+    std::uint16_t handle = 1;
+    while (m.searches.contains(handle))
+        ++handle;
+    m.searches[handle].left = std::move(entries);
+    FindNext(m, c, handle);
 }
 
 void Delete(DosMachine &, Call c) {
@@ -329,6 +427,15 @@ void Dispatch(DosMachine &m, Call c, std::uint16_t key) {
         return Delete(m, c);
     case 0x41:
         return Delete(m, c);
+    case 0x713A:
+    case 0x3A:
+        return RemoveDir(m, c);
+    case 0x714E:
+        return FindFirst(m, c);
+    case 0x714F:
+        return FindNext(m, c, c.r.bx);
+    case 0x71A1:
+        return c.result(m.searches.erase(c.r.bx) ? 0 : kInvalidHandle);
     case 0x7143:
         if (std::uint8_t bl = c.r.bx & 0xFF; bl <= 1)
             return Attributes(m, c, bl == 1);

@@ -76,6 +76,13 @@ struct DosMachine {
     Faults faults;
     std::size_t handle_count = kDefaultHandles;
     std::array<Slot, kMaxHandles> handles;
+    // Directory searches (714Eh) open until 71A1h closes them: what is left
+    // to report, by search handle.
+    struct Search {
+        std::vector<FolderEntry> left;
+        std::size_t next = 0;
+    };
+    std::map<std::uint16_t, Search> searches;
     // Every function issued, in order (the first kLogLimit of them), kept
     // only where a test asks for it.
     bool keep_log = false;

@@ -2,6 +2,7 @@
 // inside the drive folders of the prefix (paths.h); DOS attributes other
 // than read-only and directory are not kept.
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -179,6 +180,53 @@ std::uint16_t DiskMakeDir(std::string_view path) {
     if (::mkdir(p.linux_path().c_str(), 0777) != 0)
         return FromErrno(errno);
     host::machine().folders.added(p.parent.native(), p.name);
+    return 0;
+}
+
+std::uint16_t DiskRemoveDir(std::string_view path) {
+    ResolvedPath p;
+    if (std::uint16_t error = Resolve(path, p); error != 0)
+        return error;
+    if (p.kind == NodeKind::kMissing)
+        return kPathNotFound;
+    if (p.kind != NodeKind::kDirectory || p.name.empty())
+        return kAccessDenied; // a file, or the drive's root
+    if (::rmdir(p.linux_path().c_str()) != 0)
+        return errno == ENOTEMPTY || errno == EEXIST ? kAccessDenied : FromErrno(errno);
+    host::machine().folders.removed(p.parent.native(), p.name);
+    return 0;
+}
+
+std::uint16_t DiskListFolder(std::string_view path, std::vector<FolderEntry> &entries) {
+    entries.clear();
+    ResolvedPath p;
+    if (std::uint16_t error = Resolve(path, p); error != 0)
+        return error;
+    if (p.kind == NodeKind::kMissing)
+        return kPathNotFound;
+    if (p.kind != NodeKind::kDirectory)
+        return kPathNotFound;
+    std::string folder = (p.target.empty() ? p.linux_path() : p.target).string();
+    DIR *dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return FromErrno(errno);
+    while (const dirent *d = ::readdir(dir)) {
+        std::string name = d->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat st {};
+        if (::stat((folder + "/" + name).c_str(), &st) != 0)
+            continue; // a link that leads nowhere is no name DOS can open
+        FolderEntry entry{name, 0, 0};
+        if (S_ISDIR(st.st_mode))
+            entry.attributes = kAttrDirectory;
+        else
+            entry.size = static_cast<std::uint64_t>(st.st_size);
+        if ((st.st_mode & S_IWUSR) == 0)
+            entry.attributes |= kAttrReadOnly;
+        entries.push_back(std::move(entry));
+    }
+    ::closedir(dir);
     return 0;
 }
 

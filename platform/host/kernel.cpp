@@ -1,6 +1,7 @@
 // kernel.cpp -- KERNEL of the emulated machine: global memory, the module,
 // version and flags, the clock and WinExec (the lstr* calls and hmemcpy are
 // platform/strings/).
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -174,28 +175,33 @@ DWORD GetTickCount(void) {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-UINT WinExec(LPCSTR commandLine, UINT showCommand) {
-    std::string line = commandLine ? commandLine : "";
-    machine().transcript.event("winexec " + host::Quote(line) + " " + std::to_string(showCommand));
-    // The program is the first word; the rest is its command line.
-    std::string program = line.substr(0, line.find(' '));
-    std::string arguments = program.size() < line.size() ? line.substr(program.size() + 1) : "";
-    host::ResolvedPath resolved;
-    if (host::ResolveDosPath(program, host::MachineLookup{}, resolved) != 0 ||
-        resolved.kind != host::NodeKind::kFile)
+namespace host {
+
+UINT StartCommandLine(std::string_view line, int *exit_status) {
+    // The program is the first word; the rest is its command line, one
+    // argument, as Windows hands it over.
+    std::string program(line.substr(0, line.find(' ')));
+    std::string arguments = program.size() < line.size() ? std::string(line.substr(program.size() + 1)) : "";
+    ResolvedPath resolved;
+    if (ResolveDosPath(program, MachineLookup{}, resolved) != 0 ||
+        resolved.kind != NodeKind::kFile)
         return 2; // file not found
     // A program reached through a link is started as it is: its mode is
     // not changed through the link.
     bool startable = resolved.link || resolved.through_link
                          ? access(resolved.target.c_str(), X_OK) == 0
-                         : host::MakeStartable(resolved.target);
+                         : MakeStartable(resolved.target);
     if (!startable)
         return 11;                     // not a program this machine can start
     machine().user.release_terminal(); // the program gets the terminal as it was
+    std::string prefix = machine().prefix.string();
     pid_t child = fork();
     if (child < 0)
         return 8; // out of memory
     if (child == 0) {
+        // A program of this machine runs on this machine, wherever its
+        // prefix came from.
+        setenv("WIN16_PREFIX", prefix.c_str(), 1);
         std::string host_path = resolved.target.string();
         if (arguments.empty())
             execl(host_path.c_str(), host_path.c_str(), static_cast<char *>(nullptr));
@@ -207,8 +213,25 @@ UINT WinExec(LPCSTR commandLine, UINT showCommand) {
     // The emulated Windows ends with the installer; let the product finish first
     // so what it prints is not cut off.
     int status = 0;
-    waitpid(child, &status, 0);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (exit_status != nullptr)
+        *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return 33; // an instance handle above 32 means success
+}
+
+} // namespace host
+
+UINT WinExec(LPCSTR commandLine, UINT showCommand) {
+    std::string line = commandLine ? commandLine : "";
+    machine().transcript.event("winexec " + host::Quote(line) + " " + std::to_string(showCommand));
+    return host::StartCommandLine(line, nullptr);
+}
+
+// Linux deletes a running program's file as any other: nothing to hand over.
+BOOL RunFromTemporaryCopy(HINSTANCE instance, LPSTR modulePath, std::int16_t size) {
+    GetModuleFileName(instance, modulePath, size);
+    return FALSE;
 }
 
 // The payload's pages, copied out of the installer's own file, need not stay

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string_view>
 
 namespace host {
 
@@ -32,5 +33,11 @@ struct Kernel {
 
 // Lets a Linux program written into a drive folder be started (WinExec).
 bool MakeStartable(const std::filesystem::path &file);
+
+// Starts a DOS command line as WinExec does (the program, then the rest as
+// one argument), on this machine's prefix, and waits for it to end. The
+// result is WinExec's (above 32 when it started); `exit_status`, when not
+// null, receives the program's exit status (128 + the signal that ended it).
+std::uint16_t StartCommandLine(std::string_view line, int *exit_status);
 
 } // namespace host

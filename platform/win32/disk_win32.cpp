@@ -153,6 +153,39 @@ std::uint16_t DiskMakeDir(std::string_view path) {
     return CreateDirectoryA(Text(path).c_str(), nullptr) ? 0 : LastError();
 }
 
+std::uint16_t DiskRemoveDir(std::string_view path) {
+    if (RemoveDirectoryA(Text(path).c_str()))
+        return 0;
+    return GetLastError() == ERROR_DIR_NOT_EMPTY ? kAccessDenied : LastError();
+}
+
+std::uint16_t DiskListFolder(std::string_view path, std::vector<FolderEntry> &entries) {
+    entries.clear();
+    std::string pattern = Text(path);
+    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' &&
+        pattern.back() != ':')
+        pattern += '\\';
+    pattern += '*';
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : LastError();
+    do {
+        std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        FolderEntry entry{name,
+                          static_cast<std::uint16_t>(found.dwFileAttributes &
+                                                     (kAttrReadOnly | kAttrHidden | kAttrSystem |
+                                                      kAttrDirectory | kAttrArchive)),
+                          (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) |
+                              found.nFileSizeLow};
+        entries.push_back(std::move(entry));
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return 0;
+}
+
 std::uint16_t DiskDelete(std::string_view path) {
     return DeleteFileA(Text(path).c_str()) ? 0 : LastError();
 }

@@ -1,5 +1,7 @@
 // main.cpp -- VLRK.EXE of the sample product: a stand-in for the viewer that
 // tells how it was started and what the installer handed it in vlrk.opt.
+// Started with ". -u" it is the uninstaller instead: a program of the
+// emulated Windows, on the machine that WIN16_PREFIX names, as the installer is.
 //
 // vlrk.opt is read as sample/vlrk/options.h reads it.
 #include <cctype>
@@ -11,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/machine.h"
+#include "uninstall/uninstall.h"
 #include "sample/vlrk/options.h"
 
 namespace fs = std::filesystem;
@@ -43,12 +47,41 @@ void PrintOptions(const fs::path &path) {
         std::printf("%s\n", line.c_str());
 }
 
+// Windows hands the arguments over as one line, ". -u"; a shell as several
+// words. Either way: a first word "." and a "-u" after it.
+bool AsksUninstall(const std::string &line) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : line + ' ') {
+        if (c == ' ' || c == '\t') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (words.empty() || words.front() != ".")
+        return false;
+    for (const std::string &w : words)
+        if (w == "-u" || w == "-U")
+            return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     std::string line;
     for (int i = 1; i < argc; ++i)
         line += (i > 1 ? " " : "") + std::string(argv[i]);
+    if (AsksUninstall(line)) {
+        host::ResetMachine(host::MachineConfig{});
+        std::int16_t status = RunUninstaller(1, line.c_str());
+        host::ShutdownMachine();
+        if (status != UNINSTALL_NOT_ASKED)
+            return status;
+    }
     std::printf("Viewlark sample viewer started\n");
     std::printf("command line: \"%s\"\n", Shown(line).c_str());
 

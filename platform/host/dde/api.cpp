@@ -46,3 +46,11 @@ HDDEDATA DdeClientTransaction(LPVOID data, DWORD size, HCONV conversation, HSZ i
 UINT DdeGetLastError(DWORD instance) {
     return host::machine().dde.last_error(instance);
 }
+
+DWORD DdeGetData(HDDEDATA data, LPVOID dest, DWORD size, DWORD offset) {
+    return host::machine().dde.get_data(data, dest, size, offset);
+}
+
+BOOL DdeFreeDataHandle(HDDEDATA data) {
+    return host::machine().dde.free_data(data);
+}

@@ -80,6 +80,7 @@ BOOL Ddeml::uninitialize(DWORD instance) {
         while (i->strings.count(hsz))
             release_string(*i, hsz);
     }
+    std::erase_if(data_, [instance](const auto &entry) { return entry.second.instance == instance; });
     instances_.erase(instance);
     return TRUE;
 }
@@ -185,7 +186,7 @@ BOOL Ddeml::disconnect(HCONV conversation) {
     return TRUE;
 }
 
-HDDEDATA Ddeml::client_transaction(const void *data, DWORD size, HCONV conversation, HSZ,
+HDDEDATA Ddeml::client_transaction(const void *data, DWORD size, HCONV conversation, HSZ item,
                                    UINT format, UINT type, DWORD timeout, DWORD *result) {
     calls_.push_back("DdeClientTransaction");
     auto it = conversations_.find(conversation);
@@ -196,7 +197,9 @@ HDDEDATA Ddeml::client_transaction(const void *data, DWORD size, HCONV conversat
         return fail(instance, DMLERR_NO_CONV_ESTABLISHED);
     if (find(instance)->flags & APPCLASS_MONITOR)
         return fail(instance, DMLERR_DLL_USAGE);
-    if (type == XTYP_REQUEST || type == XTYP_POKE || type == XTYP_ADVSTART || type == XTYP_ADVSTOP)
+    if (type == XTYP_REQUEST)
+        return request(instance, item, format, result);
+    if (type == XTYP_POKE || type == XTYP_ADVSTART || type == XTYP_ADVSTOP)
         return fail(instance, DMLERR_NOTPROCESSED);
     if (type != XTYP_EXECUTE || timeout == TIMEOUT_ASYNC || size == 0xFFFFFFFF ||
         (data == nullptr && size != 0))
@@ -223,6 +226,40 @@ HDDEDATA Ddeml::client_transaction(const void *data, DWORD size, HCONV conversat
     if (!ok)
         return fail(instance, error != DMLERR_NO_ERROR ? error : DMLERR_NOTPROCESSED);
     return TRUE;
+}
+
+HDDEDATA Ddeml::request(DWORD instance, HSZ item, UINT format, DWORD *result) {
+    auto atom = atoms_.find(item);
+    if (format != CF_TEXT || atom == atoms_.end())
+        return fail(instance, DMLERR_NOTPROCESSED);
+    std::optional<std::string> answer = progman_.request(atom->second.text);
+    if (transcript_ != nullptr)
+        transcript_->event("dde-request " + Quote(atom->second.text) + (answer ? " ok" : " fail"));
+    if (result != nullptr)
+        *result = answer ? DDE_FACK : DDE_FNOTPROCESSED;
+    if (!answer)
+        return fail(instance, DMLERR_NOTPROCESSED);
+    while (next_data_ == 0 || data_.count(next_data_))
+        ++next_data_;
+    HDDEDATA handle = next_data_++;
+    data_[handle] = Data{instance, std::move(*answer) + '\0'};
+    return handle;
+}
+
+DWORD Ddeml::get_data(HDDEDATA data, void *dest, DWORD size, DWORD offset) const {
+    auto it = data_.find(data);
+    if (it == data_.end() || offset > it->second.bytes.size())
+        return 0;
+    DWORD left = static_cast<DWORD>(it->second.bytes.size() - offset);
+    if (dest == nullptr)
+        return left;
+    DWORD count = size < left ? size : left;
+    std::memcpy(dest, it->second.bytes.data() + offset, count);
+    return count;
+}
+
+BOOL Ddeml::free_data(HDDEDATA data) {
+    return data_.erase(data) ? TRUE : FALSE;
 }
 
 UINT Ddeml::last_error(DWORD instance) {

@@ -7,13 +7,16 @@
 // XTYP_EXECUTE transactions. The callback hears what a client hears:
 // XTYP_REGISTER and XTYP_UNREGISTER when Program Manager starts or stops,
 // XTYP_DISCONNECT when it ends a conversation, each unless the instance's
-// CBF_SKIP_ flag says otherwise. Not offered: serving (DdeNameService),
-// data handles (size 0xFFFFFFFF), asynchronous transactions (TIMEOUT_ASYNC)
-// and the request, poke and advise transactions, which Program Manager
-// answers here with DMLERR_NOTPROCESSED.
+// CBF_SKIP_ flag says otherwise. XTYP_REQUEST in CF_TEXT gets Program
+// Manager's answer (ProgramManager::request) in a data handle the client
+// reads with DdeGetData and frees with DdeFreeDataHandle (DdeUninitialize
+// frees what is left). Not offered: serving (DdeNameService), data handles
+// handed in (size 0xFFFFFFFF), asynchronous transactions (TIMEOUT_ASYNC)
+// and the poke and advise transactions, which Program Manager answers here
+// with DMLERR_NOTPROCESSED.
 //
-// Every execute that reaches Program Manager writes one transcript line:
-// dde "COMMAND" ok|fail.
+// Every execute that reaches Program Manager writes one transcript line,
+// dde "COMMAND" ok|fail, and every request one: dde-request "ITEM" ok|fail.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +53,8 @@ class Ddeml {
     HDDEDATA client_transaction(const void *data, DWORD size, HCONV conversation, HSZ item,
                                 UINT format, UINT type, DWORD timeout, DWORD *result);
     UINT last_error(DWORD instance);
+    DWORD get_data(HDDEDATA data, void *dest, DWORD size, DWORD offset) const;
+    BOOL free_data(HDDEDATA data);
 
     // The emulated Windows ends: every conversation still open ends for
     // Program Manager, which writes its groups.
@@ -79,6 +84,7 @@ class Ddeml {
     std::size_t instance_count() const { return instances_.size(); }
     std::size_t conversation_count() const { return conversations_.size(); }
     std::size_t string_handle_count() const;
+    std::size_t data_handle_count() const { return data_.size(); }
     // The name of every DDEML call made, in order: "DdeInitialize", ...
     const std::vector<std::string> &calls() const { return calls_; }
 
@@ -111,10 +117,17 @@ class Ddeml {
     void deliver(DWORD id, UINT type, HCONV conversation, bool with_service_names);
     bool run_execute(std::string_view text, DWORD instance);
     void release(Conversation &conversation);
+    HDDEDATA request(DWORD instance, HSZ item, UINT format, DWORD *result);
 
     std::map<DWORD, Instance> instances_;
     std::map<HCONV, Conversation> conversations_;
     std::map<HSZ, Atom> atoms_;
+    struct Data {
+        DWORD instance = 0;
+        std::string bytes; // the answer with its NUL
+    };
+    std::map<HDDEDATA, Data> data_;
+    HDDEDATA next_data_ = 0x00030001;
     DWORD next_instance_ = 0x00010001;
     HCONV next_conversation_ = 0x00020001;
     HSZ next_atom_ = kFirstAtom;

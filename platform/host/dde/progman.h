@@ -69,6 +69,13 @@ class ProgramManager {
     // order until the first that fails, and what ran before it stays done.
     // Outside a conversation it is a conversation of its own.
     bool execute(std::string_view text);
+    // A request's answer in CF_TEXT, lines ending in CR LF, as Windows'
+    // Program Manager gives it on its own topic: for "Groups" (or
+    // "Progman") the group names; for a group's name a first line
+    // "NAME",FILE,ITEMCOUNT and for each item
+    // "NAME","COMMAND LINE",DEFAULTDIR,ICONFILE,X,Y,ICONINDEX,HOTKEY,MINIMIZE
+    // (numbers not given are 0). Nothing for any other item.
+    std::optional<std::string> request(std::string_view item);
     // Outside a conversation, tries again to write what could not be written.
     void flush();
     // Files and folders synced so far, for tests.
@@ -99,6 +106,7 @@ class ProgramManager {
     void changed(const ProgmanGroup &group);
     void save_unsaved();
     void read_store(bool set_aside);
+    std::optional<std::string> answer_request(std::string_view item) const;
 
     std::filesystem::path folder_;
     std::vector<ProgmanGroup> groups_;

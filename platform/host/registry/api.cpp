@@ -41,3 +41,17 @@ LONG RegDeleteKey(HKEY key, LPCSTR subKey) {
         return ERROR_CANTWRITE;
     return host::machine().registry.delete_key(key, subKey);
 }
+
+LONG RegEnumKey(HKEY key, DWORD index, LPSTR name, DWORD size) {
+    if (host::FailCall("RegEnumKey"))
+        return ERROR_CANTREAD;
+    return host::machine().registry.enum_key(key, index, name, size);
+}
+
+// Windows 3.1 keeps no list of installed programs.
+LONG RegSetUninstallEntry(const UNINSTALLENTRY *) {
+    return ERROR_SUCCESS;
+}
+LONG RegDeleteUninstallEntry(LPCSTR) {
+    return ERROR_SUCCESS;
+}

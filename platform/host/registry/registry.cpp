@@ -377,6 +377,27 @@ std::int32_t Registry::delete_key(std::uint32_t key, const char *sub_key) {
     return ERROR_SUCCESS;
 }
 
+std::int32_t Registry::enum_key(std::uint32_t key, std::uint32_t index, char *name,
+                                std::uint32_t size) {
+    if (!name || size == 0)
+        return ERROR_INVALID_PARAMETER;
+    Sync sync(*this);
+    RegKey *node = handle_node(key);
+    if (!node)
+        return ERROR_BADKEY;
+    for (const auto &child : node->children) {
+        if (!child)
+            continue; // a place left by a removed key
+        if (index-- != 0)
+            continue;
+        std::size_t count = std::min<std::size_t>(child->name.size(), size - 1);
+        std::memcpy(name, child->name.data(), count);
+        name[count] = '\0';
+        return ERROR_SUCCESS;
+    }
+    return ERROR_NO_MORE_ITEMS;
+}
+
 void Registry::load(const std::filesystem::path &file) {
     handles_.clear();
     adopt(NewTop());

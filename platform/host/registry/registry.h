@@ -78,6 +78,9 @@ class Registry {
     // below it. A root is never deleted (ERROR_ACCESS_DENIED); handles open
     // on what goes become invalid.
     std::int32_t delete_key(std::uint32_t key, const char *sub_key);
+    // The `index`th direct subkey's name, in creation order, cut to `size`
+    // bytes with its NUL; ERROR_NO_MORE_ITEMS past the last.
+    std::int32_t enum_key(std::uint32_t key, std::uint32_t index, char *name, std::uint32_t size);
 
     // ---- the file ----
     // Replaces the tree by the file's contents (an absent file is an empty

@@ -56,7 +56,14 @@ BOOL CALLBACK MessageBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM) {
         return static_cast<BOOL>(GetStockObject(LTGRAY_BRUSH));
     }
     if (message == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) {
-        EndDialog(box, IDOK); // an OK-only box answers OK however it is closed
+        // An OK-only box answers OK however it is closed; a Yes/No box has
+        // no Cancel, so Escape and the close box do nothing there.
+        if (GetDlgItem(box, IDOK) != 0)
+            EndDialog(box, IDOK);
+        return TRUE;
+    }
+    if (message == WM_COMMAND && (wParam == IDYES || wParam == IDNO)) {
+        EndDialog(box, static_cast<std::int16_t>(wParam));
         return TRUE;
     }
     return FALSE;
@@ -203,23 +210,33 @@ std::int16_t User::end_dialog_box(const Window &dialog) {
     return result;
 }
 
-// MessageBox, step by step: the box sized to its text, its two controls,
-// WM_INITDIALOG, the modal loop, and the end.
-std::int16_t User::message_box(LPCSTR text, LPCSTR caption, HWND owner) {
+// MessageBox, step by step: the box sized to its text, its text and
+// buttons, WM_INITDIALOG, the modal loop, and the end.
+std::int16_t User::message_box(LPCSTR text, LPCSTR caption, HWND owner, UINT type) {
+    bool yes_no = (type & 0x000F) == MB_YESNO;
     HWND handle = new_handle();
     HWND text_handle = new_handle();
-    HWND ok_handle = new_handle();
-    if (!handle || !text_handle || !ok_handle)
+    HWND first_handle = new_handle();
+    HWND second_handle = yes_no ? new_handle() : 0;
+    if (!handle || !text_handle || !first_handle || (yes_no && !second_handle))
         return 0;
     std::string message = text ? text : "";
     MessageLayout layout = lay_out_message(message);
     Window &box = create_message_window(handle, caption, owner, layout);
     create_message_text(box, text_handle, message, layout);
-    create_message_ok(box, ok_handle, layout);
-    if (init_dialog(box, ok_handle))
+    bool second_default = yes_no && (type & MB_DEFBUTTON2) != 0;
+    if (yes_no) {
+        create_message_button(box, first_handle, IDYES, layout, 0, 2, !second_default);
+        create_message_button(box, second_handle, IDNO, layout, 1, 2, second_default);
+        box.default_id = second_default ? IDNO : IDYES;
+    } else {
+        create_message_button(box, first_handle, IDOK, layout, 0, 1, true);
+    }
+    if (init_dialog(box, second_default ? second_handle : first_handle))
         show_modal(box, "message " + Quote(box.text) + " " + Quote(message));
+    std::int16_t result = yes_no && box.ended ? box.result : IDOK;
     destroy(handle);
-    return IDOK;
+    return result;
 }
 
 User::MessageLayout User::lay_out_message(std::string_view message) {
@@ -270,19 +287,24 @@ void User::create_message_text(Window &box, HWND handle, std::string_view messag
     box.controls.push_back(handle);
 }
 
-void User::create_message_ok(Window &box, HWND handle, const MessageLayout &layout) {
-    Window &ok = windows[handle];
-    ok.handle = handle;
-    ok.parent = box.handle;
-    ok.id = IDOK;
-    ok.kind = ControlKind::PushButton;
-    ok.style = style::kVisible | style::kTabStop | style::kDefPushButton;
-    ok.text = "OK";
-    ok.cx = 40;
-    ok.cy = 12; // one row of cells, whose centres lie 8 units apart
-    ok.x = static_cast<std::int16_t>((box.cx - ok.cx) / 2);
-    ok.y = static_cast<std::int16_t>(8 * (layout.text_rows + 2));
-    ok.canvas.resize(ok.cx, ok.cy);
+// Buttons side by side, centred under the text: OK alone, or Yes and No.
+void User::create_message_button(Window &box, HWND handle, std::int16_t id,
+                                 const MessageLayout &layout, int index, int count,
+                                 bool is_default) {
+    Window &button = windows[handle];
+    button.handle = handle;
+    button.parent = box.handle;
+    button.id = id;
+    button.kind = ControlKind::PushButton;
+    button.style = style::kVisible | style::kTabStop |
+                   (is_default ? style::kDefPushButton : style::kPushButton);
+    button.text = id == IDYES ? "Yes" : id == IDNO ? "No" : "OK";
+    button.cx = 40;
+    button.cy = 12; // one row of cells, whose centres lie 8 units apart
+    int row = count * button.cx + (count - 1) * 8;
+    button.x = static_cast<std::int16_t>((box.cx - row) / 2 + index * (button.cx + 8));
+    button.y = static_cast<std::int16_t>(8 * (layout.text_rows + 2));
+    button.canvas.resize(button.cx, button.cy);
     box.controls.push_back(handle);
 }
 
@@ -378,8 +400,8 @@ void EndDialog(HWND dialog, std::int16_t result) {
     machine().user.end_dialog(dialog, result);
 }
 
-std::int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT) {
+std::int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (host::FailCall("MessageBox"))
         return 0;
-    return machine().user.message_box(text, caption, owner);
+    return machine().user.message_box(text, caption, owner, type);
 }

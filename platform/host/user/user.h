@@ -281,7 +281,8 @@ struct User {
     Window *dialog_of(HWND handle); // the dialog itself, or the dialog of a control
 
     std::int16_t dialog_box(LPCSTR template_name, DLGPROC proc);
-    std::int16_t message_box(LPCSTR text, LPCSTR caption, HWND owner = 0);
+    // An OK box, or with MB_YESNO (MB_DEFBUTTON2: No the default) a Yes/No one.
+    std::int16_t message_box(LPCSTR text, LPCSTR caption, HWND owner = 0, UINT type = MB_OK);
     void end_dialog(HWND dialog, std::int16_t result);
     LRESULT send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT send_to_dialog(Window &dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -350,7 +351,8 @@ struct User {
     // The box's text and its OK button; return nothing.
     void create_message_text(Window &box, HWND handle, std::string_view message,
                              const MessageLayout &layout);
-    void create_message_ok(Window &box, HWND handle, const MessageLayout &layout);
+    void create_message_button(Window &box, HWND handle, std::int16_t id,
+                               const MessageLayout &layout, int index, int count, bool is_default);
 
     std::int16_t run_modal(HWND dialog);
     void destroy(HWND dialog);
