@@ -2,16 +2,32 @@
 # generated files, assembled in the build folder and packed by vlrkpack.
 # Sets SAMPLE_PRODUCT_DIR (the product folder) and SAMPLE_PAYLOAD (its payload).
 
-# The product's main program is carried inside every payload: keep it small
-# and stripped. Its uninstaller is a program of the emulated Windows: it
-# links the uninstaller and the platform as the installer links its own.
+# The product's main program is carried inside every payload: keep it small,
+# without the sanitizers, and stripped. Its uninstaller is a program of the
+# emulated Windows: it links the uninstaller and the platform, compiled once
+# more for it without the sanitizers from the same source lists.
+set(SAMPLE_PLATFORM_SOURCES)
+foreach(library vlrk_uninstall win16_host win16_dos vlrk_formats)
+  get_target_property(sources ${library} SOURCES)
+  list(FILTER sources EXCLUDE REGEX "^\\$<")
+  list(APPEND SAMPLE_PLATFORM_SOURCES ${sources})
+endforeach()
+set(SAMPLE_OPTIONS -Wall -Wextra -Os)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND SAMPLE_OPTIONS -Wno-restrict)
+endif()
+add_library(sample_platform STATIC ${SAMPLE_PLATFORM_SOURCES})
+set_target_properties(sample_platform PROPERTIES COMPILE_OPTIONS "${SAMPLE_OPTIONS}")
+target_include_directories(sample_platform PUBLIC ${CMAKE_SOURCE_DIR} ${CURSES_INCLUDE_DIRS})
+target_link_libraries(sample_platform PUBLIC ${NCURSESW_LIBRARY})
+
 add_executable(sample_vlrk ${CMAKE_SOURCE_DIR}/sample/vlrk/main.cpp)
 set_target_properties(sample_vlrk PROPERTIES
   OUTPUT_NAME vlrk
-  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sample)
-target_compile_options(sample_vlrk PRIVATE -Os)
-target_link_options(sample_vlrk PRIVATE -s)
-target_link_libraries(sample_vlrk PRIVATE vlrk_uninstall win16_host)
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sample
+  COMPILE_OPTIONS "${SAMPLE_OPTIONS}"
+  LINK_OPTIONS "-s")
+target_link_libraries(sample_vlrk PRIVATE sample_platform)
 
 add_executable(sample_make_files ${CMAKE_SOURCE_DIR}/sample/make_files.cpp)
 target_include_directories(sample_make_files PRIVATE ${CMAKE_SOURCE_DIR})

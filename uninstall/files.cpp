@@ -2,7 +2,6 @@
    the destination, then the folders that removal left empty, then a look at
    what stayed. DOS calls go through the long-file-name function first and
    the classic one when DOS has no long file names. */
-#include <cstdio>
 #include <cstring>
 
 #include "uninstall/steps.h"
@@ -241,10 +240,12 @@ static void ListEntry(LPCSTR folder, LPCSTR shown, int depth, const BYTE *record
 
     if (lstrcmp(name, ".") == 0 || lstrcmp(name, "..") == 0 || !JoinPath(inner, folder, name))
         return;
-    if (*shown)
-        std::snprintf(innerShown, sizeof innerShown, "%s\\%s", shown, name);
-    else
-        std::snprintf(innerShown, sizeof innerShown, "%s", name);
+    if (*shown) {
+        if (!JoinPath(innerShown, shown, name))
+            return;
+    } else {
+        lstrcpy(innerShown, name); /* no longer than `inner` */
+    }
     if (record[0] & ATTR_DIRECTORY) {
         if (depth > 0)
             ListFolder(inner, innerShown, depth - 1);
@@ -255,6 +256,9 @@ static void ListEntry(LPCSTR folder, LPCSTR shown, int depth, const BYTE *record
 }
 
 void ListKeptFiles(void) {
-    if (!UninstallState.DestinationRemoved)
-        ListFolder(UninstallState.Destination, "", 3);
+    if (UninstallState.DestinationRemoved || IsRoot(UninstallState.Destination))
+        return;
+    ListFolder(UninstallState.Destination, "", 3);
+    /* Folders only, or a DOS that cannot search: the folder is what stays. */
+    UninstallState.FolderKept = UninstallState.FilesKept == 0;
 }

@@ -120,9 +120,11 @@ static void ComposeReport(LPSTR text) {
         Append(text, " and the group \"Viewlark\"");
     Append(text, ".");
 
-    if (!s->FilesKept && !s->FilesFailed && !s->ExtensionsLeft && !s->GroupKept)
+    if (!s->FilesKept && !s->FolderKept && !s->FilesFailed && !s->ExtensionsLeft && !s->GroupKept)
         return;
     Append(text, "\n\nKept:");
+    if (s->FolderKept)
+        Append(text, "\nthe folder %s, which holds what Viewlark did not install", s->Destination);
     if (s->FilesKept) {
         Append(text, "\n%u %s Viewlark did not install, in %s", (unsigned)s->FilesKept,
                Plural(s->FilesKept, "file", "files"), s->Destination);

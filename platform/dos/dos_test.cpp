@@ -629,4 +629,67 @@ TEST_F(DosTest, RelativeNamesUseTheCurrentDirectory) {
     EXPECT_EQ(Path(0x3900, "..\\..\\Out").ax, 3);
 }
 
+// Folders go only when empty; a search lists a folder's names, with the
+// attributes it asked for, until it is closed.
+TEST_F(DosTest, RemoveFolderAndSearch) {
+    fs::create_directories(C("Dest/Sub"));
+    Write("Dest/A.TXT", "aa");
+    Write("Dest/Long name.txt", "long");
+    for (WORD rmdir : {0x713A, 0x3A00}) {
+        SCOPED_TRACE(rmdir);
+        EXPECT_EQ(Path(rmdir, "C:\\DEST").ax, 5); // not empty
+        EXPECT_EQ(Path(rmdir, "C:\\DEST\\A.TXT").ax, 5);
+        EXPECT_EQ(Path(rmdir, "C:\\NONE").ax, 3);
+        EXPECT_EQ(Path(rmdir, "C:\\").ax, 5);
+    }
+
+    auto search = [](LPCSTR spec, WORD attributes) {
+        std::vector<std::string> found;
+        unsigned char record[0x13E];
+        DOSREGS r = {};
+        r.ax = 0x714E;
+        r.ds_dx = spec;
+        r.cx = attributes;
+        r.es_di = record;
+        DOS3Call(&r);
+        WORD handle = r.ax;
+        while (!r.carry) {
+            std::string name = reinterpret_cast<const char *>(record + 0x2C);
+            if (record[0] & 0x10)
+                name += "\\";
+            else
+                name += " " + std::to_string(record[0x20]);
+            found.push_back(name);
+            r = {};
+            r.ax = 0x714F;
+            r.bx = handle;
+            r.es_di = record;
+            DOS3Call(&r);
+        }
+        if (found.empty())
+            return std::vector<std::string>{"error " + std::to_string(r.ax)};
+        EXPECT_EQ(r.ax, 0x12); // no more files
+        r = {};
+        r.ax = 0x71A1;
+        r.bx = handle;
+        DOS3Call(&r);
+        EXPECT_FALSE(r.carry);
+        DOS3Call(&r);
+        EXPECT_TRUE(r.carry); // closed already
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(search("C:\\DEST\\*.*", 0x10), (Names{"A.TXT 2", "Long name.txt 4", "Sub\\"}));
+    EXPECT_EQ(search("c:/dest/*.*", 0), (Names{"A.TXT 2", "Long name.txt 4"}));
+    EXPECT_EQ(search("C:\\DEST\\l*.TXT", 0x10), (Names{"Long name.txt 4"}));
+    EXPECT_EQ(search("C:\\DEST\\?.txt", 0), (Names{"A.TXT 2"}));
+    EXPECT_EQ(search("C:\\DEST\\*.BMP", 0x10), (Names{"error 18"}));
+    EXPECT_EQ(search("C:\\NONE\\*.*", 0x10), (Names{"error 3"}));
+    EXPECT_TRUE(Dos().searches.empty());
+
+    EXPECT_FALSE(Path(0x713A, "C:\\Dest\\SUB").carry);
+    EXPECT_FALSE(fs::exists(C("Dest/Sub")));
+}
+
 } // namespace

@@ -307,3 +307,59 @@ TEST_F(DdemlTest, ACallbackMayEndItsOwnInstance) {
 }
 
 } // namespace
+
+namespace {
+
+std::string Request(HCONV conversation, DWORD instance, const char *item, DWORD *flags = nullptr) {
+    HSZ hsz = DdeCreateStringHandle(instance, item, CP_WINANSI);
+    HDDEDATA data =
+        DdeClientTransaction(nullptr, 0, conversation, hsz, CF_TEXT, XTYP_REQUEST, 10000, flags);
+    DdeFreeStringHandle(instance, hsz);
+    if (data == 0)
+        return "(none)";
+    DWORD size = DdeGetData(data, nullptr, 0, 0);
+    std::string text(size, '?');
+    EXPECT_EQ(DdeGetData(data, text.data(), size, 0), size);
+    EXPECT_EQ(text.back(), '\0'); // CF_TEXT carries its NUL
+    text.pop_back();
+    char tail[4] = {};
+    EXPECT_EQ(DdeGetData(data, tail, sizeof tail, size - 3), 3u); // from an offset, cut to the end
+    EXPECT_TRUE(DdeFreeDataHandle(data));
+    EXPECT_FALSE(DdeFreeDataHandle(data));
+    return text;
+}
+
+// A request on Program Manager's topic answers as Windows' does: the groups'
+// names for "Groups" (in the order of their files), a group with its items for the group's name, nothing
+// for anything else; the data is the client's until it frees it or ends.
+TEST_F(DdemlTest, RequestsTellTheGroupsAndTheirItems) {
+    DWORD a = Init();
+    HCONV c = Connect(a);
+    ASSERT_NE(Execute(c, "[CreateGroup(Viewlark)][AddItem(C:\\VLRK\\VLRK.EXE . -u,Uninstall "
+                         "Viewlark,C:\\VLRK\\VLRK.EXE,1)][AddItem(C:\\NOTES.TXT,My Notes,,,5,6,"
+                         "C:\\,7,1)][CreateGroup(Games)]"),
+              0u);
+    DWORD flags = 0;
+    EXPECT_EQ(Request(c, a, "Groups", &flags), "Games\r\nViewlark\r\n");
+    EXPECT_EQ(flags, DWORD{DDE_FACK});
+    EXPECT_EQ(Request(c, a, "PROGMAN"), "Games\r\nViewlark\r\n");
+    EXPECT_EQ(Request(c, a, "viewlark"),
+              "\"Viewlark\",viewlark.grp,2\r\n"
+              "\"Uninstall Viewlark\",\"C:\\VLRK\\VLRK.EXE . -u\",,C:\\VLRK\\VLRK.EXE,0,0,1,0,0\r\n"
+              "\"My Notes\",\"C:\\NOTES.TXT\",C:\\,,5,6,0,7,1\r\n");
+    EXPECT_EQ(Request(c, a, "Games"), "\"Games\",games.grp,0\r\n");
+    EXPECT_EQ(Request(c, a, "Nothing", &flags), "(none)");
+    EXPECT_EQ(flags, DWORD{DDE_FNOTPROCESSED});
+    EXPECT_EQ(DdeGetLastError(a), DMLERR_NOTPROCESSED);
+    EXPECT_EQ(Lines().back(), "dde-request \"Nothing\" fail");
+
+    HSZ groups = DdeCreateStringHandle(a, "Groups", CP_WINANSI);
+    EXPECT_EQ(DdeClientTransaction(nullptr, 0, c, groups, 2, XTYP_REQUEST, 10000, nullptr), 0u);
+    EXPECT_NE(DdeClientTransaction(nullptr, 0, c, groups, CF_TEXT, XTYP_REQUEST, 10000, nullptr),
+              0u);
+    EXPECT_EQ(Dde().data_handle_count(), 1u);
+    EXPECT_TRUE(DdeUninitialize(a));
+    EXPECT_EQ(Dde().data_handle_count(), 0u);
+}
+
+} // namespace

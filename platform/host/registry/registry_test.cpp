@@ -255,3 +255,38 @@ TEST_F(RegistryTest, DeleteTakesTheKeyAndWhatIsBelowItAndOutlivesTheMachine) {
 }
 
 } // namespace
+
+namespace {
+
+// RegEnumKey walks the direct subkeys in the order they were made, passes
+// over the place of one deleted since, cuts a name to the buffer and ends
+// with ERROR_NO_MORE_ITEMS.
+TEST_F(RegistryTest, EnumKeyListsDirectSubkeysInOrder) {
+    HKEY key = 0;
+    for (LPCSTR path : {"Viewlark\\installed\\VLRK.EXE", "Viewlark\\installed\\GONE.TXT",
+                        "Viewlark\\installed\\FILTERS$GIFIN.FLT", "Viewlark\\installed\\A\\deeper"})
+        ASSERT_EQ(RegCreateKey(HKEY_CLASSES_ROOT, path, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, "Viewlark\\installed\\GONE.TXT"), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKey(HKEY_CLASSES_ROOT, "VIEWLARK\\INSTALLED", &key), ERROR_SUCCESS);
+
+    Strings names;
+    char name[64];
+    DWORD index = 0;
+    while (RegEnumKey(key, index, name, sizeof name) == ERROR_SUCCESS) {
+        names.push_back(name);
+        ++index;
+    }
+    EXPECT_EQ(names, (Strings{"VLRK.EXE", "FILTERS$GIFIN.FLT", "A"}));
+    EXPECT_EQ(RegEnumKey(key, index, name, sizeof name), ERROR_NO_MORE_ITEMS);
+
+    char small[5];
+    ASSERT_EQ(RegEnumKey(key, 1, small, sizeof small), ERROR_SUCCESS);
+    EXPECT_STREQ(small, "FILT");
+    EXPECT_EQ(RegEnumKey(key, 0, name, 0), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegEnumKey(0x7777, 0, name, sizeof name), ERROR_BADKEY);
+    EXPECT_EQ(RegEnumKey(HKEY_CLASSES_ROOT, 0, name, sizeof name), ERROR_SUCCESS);
+    EXPECT_STREQ(name, "Viewlark");
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
+} // namespace

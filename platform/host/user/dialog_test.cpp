@@ -438,4 +438,27 @@ INSTANTIATE_TEST_SUITE_P(Ways, MessageBoxTest,
                                            CloseCase{"Click", "click 1"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A Yes/No box answers the button chosen; it has no Cancel, so Escape and
+// the close box leave it waiting.
+TEST_F(DialogTest, YesNoMessageBoxAnswersTheButtonChosen) {
+    struct Case {
+        UINT type;
+        const char *actions;
+        std::int16_t answer;
+    };
+    const Case cases[] = {
+        {MB_YESNO, "expect focus 6\nkey Enter\n", IDYES},
+        {MB_YESNO | MB_ICONQUESTION, "key Tab\nexpect focus 7\nkey Enter\n", IDNO},
+        {MB_YESNO, "key Escape\nclose\nexpect message Go on\nclick 7\n", IDNO},
+        {MB_YESNO | MB_DEFBUTTON2, "expect focus 7\nkey Enter\n", IDNO},
+        {MB_YESNO | MB_DEFBUTTON2, "click 6\n", IDYES},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.actions);
+        user().script(k.actions);
+        EXPECT_EQ(MessageBox(0, "Go on?", "Question", k.type), k.answer);
+        EXPECT_TRUE(user().windows.empty());
+    }
+}
+
 } // namespace
