@@ -8,8 +8,8 @@
 #define BACKUP_PREFIX "Viewlark\\license\\install\\"
 #define VALUE_SIZE 260
 
-LPCSTR const UninstallExtensions[UNINSTALL_EXTENSIONS] = {
-    ".gif", ".jpg", ".pcx", ".png", ".bmp", ".rle", ".dib", ".tif", ".tga", ".pcd"};
+LPCSTR const UninstallExtensions[UNINSTALL_EXTENSIONS] = {".gif", ".jpg", ".pcx", ".png", ".bmp",
+                                                          ".rle", ".dib", ".tif", ".tga", ".pcd"};
 
 /* The default value of `keyPath`; FALSE when there is no such key. */
 static BOOL QueryKey(LPCSTR keyPath, LPSTR value) {

@@ -84,10 +84,14 @@ static BOOL IsSafeLoggedName(LPCSTR name) {
 }
 
 static void NoteName(char names[UNINSTALL_NAMED][UNINSTALL_PATH], WORD count, LPCSTR name) {
-    if (count < UNINSTALL_NAMED) {
-        std::strncpy(names[count], name, UNINSTALL_PATH - 1);
-        names[count][UNINSTALL_PATH - 1] = '\0';
-    }
+    std::size_t n = std::strlen(name);
+
+    if (count >= UNINSTALL_NAMED)
+        return;
+    if (n >= UNINSTALL_PATH)
+        n = UNINSTALL_PATH - 1;
+    std::memcpy(names[count], name, n);
+    names[count][n] = '\0';
 }
 
 /* Every folder on the way from the destination to `path`, each kept once. */

@@ -13,8 +13,7 @@ static LPCSTR const ItemNames[ITEM_COUNT] = {
     "Viewlark Viewer",     "Uninstall Viewlark",   "Quick Start Guide", "Viewlark Read Me",
     "Viewlark Order Form", "MCI Help Information", "Vendor Information"};
 
-static HDDEDATA CALLBACK UninstallDdeCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD,
-                                              DWORD) {
+static HDDEDATA CALLBACK UninstallDdeCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) {
     return 0;
 }
 

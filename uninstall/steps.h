@@ -22,7 +22,7 @@ typedef struct tagUNINSTALLSTATE {
     WORD FilesKept; /* files left in the destination: not the product's */
     char Kept[UNINSTALL_NAMED][UNINSTALL_PATH];
     BOOL DestinationRemoved;
-    BOOL FolderKept; /* it stays with no file of others found in it */
+    BOOL FolderKept;         /* it stays with no file of others found in it */
     WORD ExtensionsRestored; /* back to their earlier class */
     WORD ExtensionsDeleted;  /* they had none */
     WORD ExtensionsLeft;     /* another program has them now */

@@ -110,9 +110,9 @@ static void ComposeReport(LPSTR text) {
     if (s->DestinationRemoved)
         Append(text, " and the folder");
     if (extensions)
-        Append(text, "; %u file %s (%u given back to the program that had %s before)",
-               extensions, Plural(extensions, "association", "associations"),
-               (unsigned)s->ExtensionsRestored, Plural(s->ExtensionsRestored, "it", "them"));
+        Append(text, "; %u file %s (%u given back to the program that had %s before)", extensions,
+               Plural(extensions, "association", "associations"), (unsigned)s->ExtensionsRestored,
+               Plural(s->ExtensionsRestored, "it", "them"));
     if (s->ItemsRemoved)
         Append(text, "; %u Program Manager %s", (unsigned)s->ItemsRemoved,
                Plural(s->ItemsRemoved, "item", "items"));
@@ -157,8 +157,7 @@ std::int16_t RunUninstaller(HINSTANCE instance, LPCSTR commandLine) {
         return UNINSTALL_DONE; /* the copy goes on */
     if (!IsViewlarkInstalled() || !TakeDestination(modulePath)) {
         if (!silent)
-            MessageBox(0, "Viewlark is not installed: there is nothing to remove.", CAPTION,
-                       MB_OK);
+            MessageBox(0, "Viewlark is not installed: there is nothing to remove.", CAPTION, MB_OK);
         return UNINSTALL_NOT_INSTALLED;
     }
     if (!silent) {

@@ -72,7 +72,8 @@ TEST_F(UninstallTest, WithoutLongFileNamesTheClassicCallsServe) {
     EXPECT_FALSE(fs::exists(C("VLRK/FONTS")));
     EXPECT_EQ(test_files::ReadText(C("VLRK/MINE.TXT")), "mine");
     EXPECT_EQ(host::machine().dos.calls[0x41], 2u); // the classic delete, once for each file
-    EXPECT_EQ(host::machine().dos.calls[0x3A], 2u); // remove-folder: FONTS, and C:\VLRK, which stays
+    EXPECT_EQ(host::machine().dos.calls[0x3A],
+              2u); // remove-folder: FONTS, and C:\VLRK, which stays
 }
 
 TEST_F(UninstallTest, OnlyADotThenItsSwitchesAskForIt) {
@@ -81,10 +82,14 @@ TEST_F(UninstallTest, OnlyADotThenItsSwitchesAskForIt) {
         std::int16_t status;
     };
     const Case cases[] = {
-        {". -u", UNINSTALL_DECLINED},  {" .  -s\t-u ", UNINSTALL_DONE},
-        {". -U -S", UNINSTALL_DONE},   {". -s", UNINSTALL_NOT_ASKED},
-        {"-u .", UNINSTALL_NOT_ASKED}, {". -u file", UNINSTALL_NOT_ASKED},
-        {"", UNINSTALL_NOT_ASKED},     {"./ -u", UNINSTALL_NOT_ASKED},
+        {". -u", UNINSTALL_DECLINED},
+        {" .  -s\t-u ", UNINSTALL_DONE},
+        {". -U -S", UNINSTALL_DONE},
+        {". -s", UNINSTALL_NOT_ASKED},
+        {"-u .", UNINSTALL_NOT_ASKED},
+        {". -u file", UNINSTALL_NOT_ASKED},
+        {"", UNINSTALL_NOT_ASKED},
+        {"./ -u", UNINSTALL_NOT_ASKED},
         {". -uninstall", UNINSTALL_NOT_ASKED},
     };
     for (const Case &k : cases) {

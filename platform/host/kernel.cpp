@@ -181,10 +181,10 @@ UINT StartCommandLine(std::string_view line, int *exit_status) {
     // The program is the first word; the rest is its command line, one
     // argument, as Windows hands it over.
     std::string program(line.substr(0, line.find(' ')));
-    std::string arguments = program.size() < line.size() ? std::string(line.substr(program.size() + 1)) : "";
+    std::string arguments =
+        program.size() < line.size() ? std::string(line.substr(program.size() + 1)) : "";
     ResolvedPath resolved;
-    if (ResolveDosPath(program, MachineLookup{}, resolved) != 0 ||
-        resolved.kind != NodeKind::kFile)
+    if (ResolveDosPath(program, MachineLookup{}, resolved) != 0 || resolved.kind != NodeKind::kFile)
         return 2; // file not found
     // A program reached through a link is started as it is: its mode is
     // not changed through the link.

@@ -25,9 +25,10 @@
 #   tools/vlrkpack/: formats/, payload/archive.h and its own headers;
 #   tools/wine-driver/: formats/ and its own headers;
 #   resources/: its own files, by their bare names as windres reads them;
+#   tools/progman/ (vlrk-progman): the emulated Windows' headers and its own;
 #   sample/ (the product): its own headers, and the uninstaller it carries
 #     (uninstall/) with the emulated machine that runs it
-#     (platform/host/machine.h), the byte writer (formats/little_endian.h);
+#     (platform/host/machine.h) or platform/win16.h, the byte writer (formats/little_endian.h);
 #     nothing of the installer's.
 # Tests and what only tests use (*_test.cpp, *_fixture.h, tests/, fuzz/,
 # bench/) drive a platform and may include anything; nothing else may
@@ -116,8 +117,10 @@ while IFS= read -r file; do
       check "tools/wine-driver/" "formats/$name\.h|tools/wine-driver/$name\.h" ".+" "$file" ;;
     resources/*) check "resources/" "$name\.(h|rc)" "$name\.h" "$file" ;;
     sample/*)
-      check "sample/" "sample/($name/)?$name\.h|uninstall/$name\.h|platform/host/machine\.h|formats/little_endian\.h" ".+" \
+      check "sample/" "sample/($name/)?$name\.h|uninstall/$name\.h|platform/win16\.h|platform/host/machine\.h|formats/little_endian\.h" ".+" \
         "$file" ;;
+    tools/progman/*)
+      check "tools/progman/" "platform/host/($name/)?$name\.h|tools/progman/$name\.h" ".+" "$file" ;;
     *) no_rule "$file" ;;
   esac
 done < <(find . -type d \( -name 'build*' -o -path './.*' \) -prune -o -type f \

@@ -84,8 +84,8 @@ int main(int argc, char **argv) {
         } else if (const host::ProgmanItem *item = FindItem(*group, argv[2])) {
             status = Start(item->command_line);
         } else {
-            std::fprintf(stderr, "vlrk-progman: the group %s has no item %s\n",
-                         group->name.c_str(), argv[2]);
+            std::fprintf(stderr, "vlrk-progman: the group %s has no item %s\n", group->name.c_str(),
+                         argv[2]);
             status = 2;
         }
     } else {

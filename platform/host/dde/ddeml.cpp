@@ -80,7 +80,8 @@ BOOL Ddeml::uninitialize(DWORD instance) {
         while (i->strings.count(hsz))
             release_string(*i, hsz);
     }
-    std::erase_if(data_, [instance](const auto &entry) { return entry.second.instance == instance; });
+    std::erase_if(data_,
+                  [instance](const auto &entry) { return entry.second.instance == instance; });
     instances_.erase(instance);
     return TRUE;
 }

@@ -330,8 +330,8 @@ std::string Request(HCONV conversation, DWORD instance, const char *item, DWORD 
 }
 
 // A request on Program Manager's topic answers as Windows' does: the groups'
-// names for "Groups" (in the order of their files), a group with its items for the group's name, nothing
-// for anything else; the data is the client's until it frees it or ends.
+// names for "Groups" (in the order of their files), a group with its items for the group's name,
+// nothing for anything else; the data is the client's until it frees it or ends.
 TEST_F(DdemlTest, RequestsTellTheGroupsAndTheirItems) {
     DWORD a = Init();
     HCONV c = Connect(a);

@@ -38,9 +38,8 @@ std::optional<std::string> ProgramManager::answer_request(std::string_view item)
              std::to_string(found->items.size()) + "\r\n";
     for (const ProgmanItem &i : found->items)
         answer += "\"" + i.name + "\",\"" + i.command_line + "\"," + i.default_dir + "," +
-                  i.icon_path + "," + Number(i.x) + "," + Number(i.y) + "," +
-                  Number(i.icon_index) + "," + Number(i.hotkey) + "," + Number(i.minimize) +
-                  "\r\n";
+                  i.icon_path + "," + Number(i.x) + "," + Number(i.y) + "," + Number(i.icon_index) +
+                  "," + Number(i.hotkey) + "," + Number(i.minimize) + "\r\n";
     return answer;
 }
 

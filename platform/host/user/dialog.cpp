@@ -232,8 +232,11 @@ std::int16_t User::message_box(LPCSTR text, LPCSTR caption, HWND owner, UINT typ
     } else {
         create_message_button(box, first_handle, IDOK, layout, 0, 1, true);
     }
-    if (init_dialog(box, second_default ? second_handle : first_handle))
+    HWND focus = second_default ? second_handle : first_handle;
+    if (init_dialog(box, focus)) {
+        set_focus(focus, true); // the default button, as Windows focuses it
         show_modal(box, "message " + Quote(box.text) + " " + Quote(message));
+    }
     std::int16_t result = yes_no && box.ended ? box.result : IDOK;
     destroy(handle);
     return result;
