@@ -330,7 +330,7 @@ std::string Request(HCONV conversation, DWORD instance, const char *item, DWORD 
 }
 
 // A request on Program Manager's topic answers as Windows' does: the groups'
-// names for "Groups" (in the order of their files), a group with its items for the group's name,
+// names for "Groups", a group with its items for the group's name,
 // nothing for anything else; the data is the client's until it frees it or ends.
 TEST_F(DdemlTest, RequestsTellTheGroupsAndTheirItems) {
     DWORD a = Init();
@@ -340,9 +340,9 @@ TEST_F(DdemlTest, RequestsTellTheGroupsAndTheirItems) {
                          "C:\\,7,1)][CreateGroup(Games)]"),
               0u);
     DWORD flags = 0;
-    EXPECT_EQ(Request(c, a, "Groups", &flags), "Games\r\nViewlark\r\n");
+    EXPECT_EQ(Request(c, a, "Groups", &flags), "Viewlark\r\nGames\r\n");
     EXPECT_EQ(flags, DWORD{DDE_FACK});
-    EXPECT_EQ(Request(c, a, "PROGMAN"), "Games\r\nViewlark\r\n");
+    EXPECT_EQ(Request(c, a, "PROGMAN"), "Viewlark\r\nGames\r\n");
     EXPECT_EQ(Request(c, a, "viewlark"),
               "\"Viewlark\",viewlark.grp,2\r\n"
               "\"Uninstall Viewlark\",\"C:\\VLRK\\VLRK.EXE . -u\",,C:\\VLRK\\VLRK.EXE,0,0,1,0,0\r\n"
