@@ -510,6 +510,23 @@ std::int32_t QueryKey(Handle key, const char *subKey, char *value, std::int32_t 
 std::int32_t CloseKey(Handle key) {
     return key == 1 ? ERROR_SUCCESS : RegCloseKey(Key(key));
 }
+// The classes root through the merged view, as reads see it.
+std::int32_t EnumKey(Handle key, std::uint32_t index, char *name, std::uint32_t size) {
+    if (!name || size == 0)
+        return ERROR_INVALID_PARAMETER;
+    LONG status = RegEnumKeyA(key == 1 ? HKEY_CLASSES_ROOT : Key(key), index, name, size);
+    if (status == ERROR_MORE_DATA) {
+        // Win16 hands back the name cut to the buffer.
+        char whole[MAX_PATH + 1] = {};
+        status = RegEnumKeyA(key == 1 ? HKEY_CLASSES_ROOT : Key(key), index, whole, sizeof whole);
+        if (status == ERROR_SUCCESS) {
+            std::size_t count = std::min(std::strlen(whole), std::size_t(size) - 1);
+            std::memcpy(name, whole, count);
+            name[count] = '\0';
+        }
+    }
+    return status;
+}
 // Win16 deletes the keys below too; RegDeleteKeyA refuses a key that has any.
 std::int32_t DeleteKey(Handle key, const char *subKey) {
     if (!subKey || !*subKey)

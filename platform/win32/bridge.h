@@ -96,6 +96,7 @@ std::int32_t SetKey(Handle key, const char *subKey, std::uint32_t type, const ch
 std::int32_t QueryKey(Handle key, const char *subKey, char *value, std::int32_t *size);
 std::int32_t CloseKey(Handle key);
 std::int32_t DeleteKey(Handle key, const char *subKey);
+std::int32_t EnumKey(Handle key, std::uint32_t index, char *name, std::uint32_t size);
 
 // What the process was started with, for the Win16 side's main: the
 // module's instance, the command line without the program's name (as Windows

@@ -124,6 +124,12 @@ Handle DdeTransaction(void *data, std::uint32_t size, Handle conversation, Handl
     return From(answer);
 }
 
+std::uint32_t DdeData(Handle data, void *dest, std::uint32_t size, std::uint32_t offset) {
+    return DdeGetData(reinterpret_cast<HDDEDATA>(data), static_cast<LPBYTE>(dest), size, offset);
+}
+bool DdeFreeData(Handle data) {
+    return DdeFreeDataHandle(reinterpret_cast<HDDEDATA>(data)) != 0;
+}
 std::uint32_t DdeError(std::uint32_t instance) {
     return DdeGetLastError(instance);
 }

@@ -35,5 +35,7 @@ Handle DdeTransaction(void *data, std::uint32_t size, Handle conversation, Handl
                       std::uint32_t format, std::uint32_t type, std::uint32_t timeout,
                       std::uint32_t *result);
 std::uint32_t DdeError(std::uint32_t instance);
+std::uint32_t DdeData(Handle data, void *dest, std::uint32_t size, std::uint32_t offset);
+bool DdeFreeData(Handle data);
 
 } // namespace w32

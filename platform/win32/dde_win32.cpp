@@ -84,3 +84,14 @@ HDDEDATA DdeClientTransaction(LPVOID data, DWORD size, HCONV conversation, HSZ i
 UINT DdeGetLastError(DWORD instance) {
     return static_cast<UINT>(w32::DdeError(instance));
 }
+
+DWORD DdeGetData(HDDEDATA data, LPVOID dest, DWORD size, DWORD offset) {
+    return w32::DdeData(Real(data), dest, size, offset);
+}
+
+BOOL DdeFreeDataHandle(HDDEDATA data) {
+    if (!w32::DdeFreeData(Real(data)))
+        return FALSE;
+    Handles().forget(data);
+    return TRUE;
+}

@@ -405,6 +405,9 @@ LONG RegQueryValue(HKEY key, LPCSTR subKey, LPSTR value, LONG *size) {
 LONG RegDeleteKey(HKEY key, LPCSTR subKey) {
     return w32::DeleteKey(RealKey(key), subKey);
 }
+LONG RegEnumKey(HKEY key, DWORD index, LPSTR name, DWORD size) {
+    return w32::EnumKey(RealKey(key), index, name, size);
+}
 LONG RegCloseKey(HKEY key) {
     LONG status = w32::CloseKey(RealKey(key));
     if (status == ERROR_SUCCESS && key != 1)

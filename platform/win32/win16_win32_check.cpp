@@ -183,6 +183,18 @@ void CheckRegistry() {
     CHECK(size == 100 && std::strlen(cut) == 99 && cut[0] == 'v');
     HKEY missing = 0;
     CHECK(RegOpenKey(HKEY_CLASSES_ROOT, "VlrkCheck\\none", &missing) != ERROR_SUCCESS);
+    // The subkeys one by one, a name cut to the buffer, then no more.
+    HKEY parent = 0;
+    CHECK(RegOpenKey(HKEY_CLASSES_ROOT, "VlrkCheck", &parent) == ERROR_SUCCESS);
+    char name[64];
+    DWORD count = 0;
+    while (RegEnumKey(parent, count, name, sizeof name) == ERROR_SUCCESS)
+        ++count;
+    CHECK(count >= 2);
+    CHECK(RegEnumKey(parent, count, name, sizeof name) == ERROR_NO_MORE_ITEMS);
+    char two[3];
+    CHECK(RegEnumKey(parent, 0, two, sizeof two) == ERROR_SUCCESS && std::strlen(two) <= 2);
+    CHECK(RegCloseKey(parent) == ERROR_SUCCESS);
     // A deletion takes the keys below as well, as on Windows 3.1.
     CHECK(RegDeleteKey(HKEY_CLASSES_ROOT, "VlrkCheck") == ERROR_SUCCESS);
     CHECK(RegOpenKey(HKEY_CLASSES_ROOT, "VlrkCheck", &missing) != ERROR_SUCCESS);
