@@ -43,4 +43,29 @@ for term in xterm-256color screen linux; do
   [ "$STATUS" -eq 1 ] || fail "TERM=$term: exit status $STATUS after F4"
   expect_line 'end 200 -1'
 done
+
+# Hidden controls leave no hole: with -noautorun the completion dialog has
+# one blank row between its texts and Exit, which stands centred.
+fresh_prefix
+printf '#!/bin/sh\nexec %q -noautorun\n' "$VLRKSETUP" > "$WORK/noautorun"
+chmod +x "$WORK/noautorun"
+start_installer "$WORK/noautorun"
+wait_for "Welcome to the Viewlark (VLRK) installation!"
+keys Enter
+wait_for "Viewlark License Agreement"
+keys Enter
+wait_for "File Association Checklist"
+keys Enter # Skip, the default
+wait_for "Viewlark has been successfully installed."
+keep 230-noautorun
+awk '/to another group window/ { text = NR } /Exit Installation/ { exit !(text && NR == text + 2) }' \
+  "$ARTIFACTS/230-noautorun.txt" || fail "a hole between the texts and Exit"
+awk '/Exit Installation/ {
+       l = index($0, "|"); r = length($0); while (substr($0, r, 1) != "|") r--
+       b = index($0, "<Exit"); e = index($0, "Installation >") + 13
+       d = (b - 1 - l) - (r - 1 - e); if (d < 0) d = -d; exit !(d <= 2) }' "$ARTIFACTS/230-noautorun.txt" ||
+  fail "Exit is not centred: $(grep 'Exit Installation' "$ARTIFACTS/230-noautorun.txt")"
+keys Enter
+wait_status
+[ "$STATUS" -eq 0 ] || fail "exit status $STATUS after Exit on the completion dialog"
 echo ok

@@ -300,6 +300,91 @@ void User::paint(Window &dialog) {
         if (!painted || dialog.ended)
             break;
         fit_to_text(dialog);
+        tidy_hidden(dialog);
+    }
+}
+
+// Rows that only hidden controls held, with the blank rows about them, give
+// way to as many blank rows as stood on the larger side; push buttons left
+// alone on a row where one was hidden are centred again.
+void User::tidy_hidden(Window &dialog) {
+    // The cells whose centres lie in [0, cy), as Canvas::resize counts them.
+    auto CellsDown = [](int cy) {
+        return std::max(1, (cy - kCellHeight / 2 + kCellHeight - 1) / kCellHeight);
+    };
+    int rows = CellsDown(dialog.cy + dialog.shrunk);
+    std::vector<int> seen(static_cast<std::size_t>(std::max(0, rows)), 0); // 1 hidden, 2 shown
+    for (HWND h : dialog.controls) {
+        const Window *c = window(h);
+        if (!c)
+            continue;
+        int top = (c->y - c->moved_y + kCellHeight / 2) / kCellHeight;
+        int bottom = std::min(rows, top + CellsDown(c->cy));
+        for (int row = std::max(0, top); row < bottom; ++row)
+            seen[static_cast<std::size_t>(row)] |= c->visible ? 2 : 1;
+    }
+    std::vector<int> drop(static_cast<std::size_t>(std::max(0, rows) + 1), 0); // rows gone above
+    int gone = 0;
+    for (int row = 0; row < rows;) {
+        if (seen[static_cast<std::size_t>(row)] != 1) {
+            drop[static_cast<std::size_t>(++row)] = gone;
+            continue;
+        }
+        int start = row, end = row;
+        while (end < rows && seen[static_cast<std::size_t>(end)] == 1)
+            ++end;
+        int above = 0, below = 0;
+        while (start - above - 1 >= 0 && seen[static_cast<std::size_t>(start - above - 1)] == 0)
+            ++above;
+        while (end + below < rows && seen[static_cast<std::size_t>(end + below)] == 0)
+            ++below;
+        gone += (end - start) + std::min(above, below);
+        for (row = start; row < end + below; ++row)
+            drop[static_cast<std::size_t>(row + 1)] = gone;
+    }
+    int shrink = gone * kCellHeight;
+    for (HWND h : dialog.controls) {
+        Window *c = window(h);
+        if (!c)
+            continue;
+        int top = (c->y - c->moved_y + kCellHeight / 2) / kCellHeight;
+        int move = -kCellHeight * drop[static_cast<std::size_t>(std::clamp(top, 0, rows))];
+        if (move != c->moved_y) {
+            c->y = static_cast<std::int16_t>(c->y - c->moved_y + move);
+            c->moved_y = static_cast<std::int16_t>(move);
+            dialog.dirty = true;
+        }
+    }
+    // Centring: the shown push buttons of a row that lost one.
+    for (HWND h : dialog.controls) {
+        const Window *hidden = window(h);
+        if (!hidden || hidden->visible || hidden->kind != ControlKind::PushButton)
+            continue;
+        int left = 0x7FFF, right = -0x7FFF;
+        for (HWND o : dialog.controls)
+            if (const Window *c = window(o); c && c->visible &&
+                                             c->kind == ControlKind::PushButton &&
+                                             c->y - c->moved_y == hidden->y - hidden->moved_y) {
+                left = std::min(left, c->x - c->moved_x);
+                right = std::max(right, c->x - c->moved_x + c->cx);
+            }
+        if (left > right)
+            continue;
+        int shift = (dialog.canvas.columns * kCellWidth - (right - left)) / 2 - left;
+        for (HWND o : dialog.controls)
+            if (Window *c = window(o); c && c->visible && c->kind == ControlKind::PushButton &&
+                                       c->y - c->moved_y == hidden->y - hidden->moved_y &&
+                                       c->moved_x != shift) {
+                c->x = static_cast<std::int16_t>(c->x - c->moved_x + shift);
+                c->moved_x = static_cast<std::int16_t>(shift);
+                dialog.dirty = true;
+            }
+    }
+    if (shrink != dialog.shrunk) {
+        dialog.cy = static_cast<std::int16_t>(dialog.cy + dialog.shrunk - shrink);
+        dialog.shrunk = static_cast<std::int16_t>(shrink);
+        dialog.canvas.resize_cells(dialog.canvas.columns, CellsDown(dialog.cy));
+        dialog.dirty = true;
     }
 }
 

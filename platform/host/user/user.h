@@ -155,6 +155,9 @@ struct Window {
     // Dialog units the layout added to cx: a multi-line field across the
     // dialog widens with it when its texts widen it past its template.
     std::int16_t stretched = 0;
+    // Where the layout moved a control (dialog units), and how much lower it
+    // made a dialog: hidden controls leave no hole (tidy_hidden).
+    std::int16_t moved_x = 0, moved_y = 0, shrunk = 0;
 
     // what painting resolved and drew
     Canvas canvas;
@@ -303,6 +306,7 @@ struct User {
     void paint_all();
     void paint(Window &window);
     void fit_to_text(Window &dialog);
+    void tidy_hidden(Window &dialog);
 
     UINT set_timer(HWND window, UINT id, UINT milliseconds, TIMERPROC proc);
     BOOL kill_timer(HWND window, UINT id);
