@@ -2,11 +2,14 @@
 
    Every name has its Win16 meaning. Handles are 16-bit, as on Windows 3.1;
    UINT, WPARAM, BOOL and int results are 16-bit; LONG and DWORD are 32-bit.
-   The one widening: far pointers are host pointers, so LPARAM is as wide as
-   a pointer (it still carries packed 16:16 pairs in its low 32 bits).
+   The one widening: far pointers are the process's own flat pointers, so
+   LPARAM is as wide as a pointer (it still carries packed 16:16 pairs in its
+   low 32 bits).
 
-   The installer includes this header and nothing else of the system. Two
-   builds implement it: platform/host (an emulated Windows on POSIX) and
+   The installer includes this header and, of the rest of the system, only
+   the C library, zlib (in payload/inflate_zlib.cpp), isa-l's inflate
+   (payload/inflate_isal.cpp) and the SSE2 intrinsics (payload/checksum.cpp).
+   Two builds implement it: platform/host (an emulated Windows on POSIX) and
    platform/win32 (the real Win32 API under a thin thunk). */
 #ifndef VLRK_WIN16_H
 #define VLRK_WIN16_H
