@@ -275,18 +275,17 @@ LONG RegDeleteKey(HKEY key, LPCSTR subKey);
 LONG RegEnumKey(HKEY key, DWORD index, LPSTR name, DWORD size);
 
 /* Windows' list of installed programs, which Windows 3.1 does not have: the
-   emulated machine keeps nothing and succeeds. `machineWide` puts the entry
-   beside classes written for every user. Values the caller leaves null are
-   not written; `estimatedKilobytes` 0 writes no size. */
+   emulated machine keeps nothing and succeeds. The platform puts the entry
+   where the run wrote its classes (per user, or machine-wide). Values left
+   null are not written; `estimatedKilobytes` 0 writes no size. */
 typedef struct tagUNINSTALLENTRY {
-    LPCSTR keyName;            /* below ...\CurrentVersion\Uninstall */
+    LPCSTR keyName; /* below Software\Microsoft\Windows\CurrentVersion\Uninstall */
     LPCSTR displayName;
     LPCSTR installLocation;
     LPCSTR uninstallString;
     LPCSTR quietUninstallString;
     LPCSTR displayIcon;
     DWORD estimatedKilobytes;
-    BOOL machineWide;
 } UNINSTALLENTRY;
 LONG RegSetUninstallEntry(const UNINSTALLENTRY *entry);
 LONG RegDeleteUninstallEntry(LPCSTR keyName);
