@@ -109,6 +109,7 @@ std::int16_t RunInstallSequence(void) {
         return status;
     }
     ClosePayload();
+    RegisterUninstallEntry();
     CreateProgramGroup();
     if (associate != 0)
         AssociateExtensions();

@@ -217,6 +217,10 @@ std::int16_t SetClassKeyValue(LPCSTR keyPath, LPCSTR value);
    bufferSize is 0, the path does not fit 200 bytes or the key is not there. */
 std::int16_t QueryClassKeyValue(LPCSTR keyPath, LPSTR buffer, DWORD bufferSize);
 void AssociateExtensions(void);
+/* The product's entry in Windows' list of installed programs (name, folder,
+   the group item's uninstall command and its silent form, icon, size); no
+   failure is reported: the list is a convenience. */
+void RegisterUninstallEntry(void);
 std::int16_t CreateProgramGroup(void); /* 0, or -1 when a command that stops the rest failed */
 /* Builds and sends "[AddItem(" D fileName itemField P ",2)]" in `command`
    (520 bytes), D being the main program's directory; 0, or -1 when it failed. */

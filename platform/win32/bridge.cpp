@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/page_range.h"
@@ -534,6 +535,69 @@ std::int32_t DeleteKey(Handle key, const char *subKey) {
     if (key == 1)
         return WriteClasses([&](HKEY root) { return RegDeleteTreeA(root, subKey); });
     return RegDeleteTreeA(Key(key), subKey);
+}
+
+namespace {
+
+constexpr char kUninstallRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+std::int32_t SetString(HKEY key, const char *name, const char *value) {
+    if (!value)
+        return ERROR_SUCCESS;
+    return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(value),
+                          static_cast<DWORD>(std::strlen(value) + 1));
+}
+
+std::int32_t SetNumber(HKEY key, const char *name, DWORD value) {
+    return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value),
+                          sizeof value);
+}
+
+} // namespace
+
+std::int32_t SetUninstallEntry(const UninstallValues &values) {
+    if (!values.keyName || !*values.keyName)
+        return ERROR_INVALID_PARAMETER;
+    std::string path = std::string(kUninstallRoot) + values.keyName;
+    // Beside the run's classes: the list a user sees shows both stores.
+    HKEY root = Decision() == ClassesWrites::MachineWide ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    HKEY key = nullptr;
+    std::int32_t status =
+        RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+    if (status != ERROR_SUCCESS)
+        return status;
+    const std::pair<const char *, const char *> strings[] = {
+        {"DisplayName", values.displayName},
+        {"InstallLocation", values.installLocation},
+        {"UninstallString", values.uninstallString},
+        {"QuietUninstallString", values.quietUninstallString},
+        {"DisplayIcon", values.displayIcon}};
+    for (const auto &[name, value] : strings)
+        if (status == ERROR_SUCCESS)
+            status = SetString(key, name, value);
+    if (status == ERROR_SUCCESS && values.estimatedKilobytes != 0)
+        status = SetNumber(key, "EstimatedSize", values.estimatedKilobytes);
+    if (status == ERROR_SUCCESS)
+        status = SetNumber(key, "NoModify", 1);
+    if (status == ERROR_SUCCESS)
+        status = SetNumber(key, "NoRepair", 1);
+    RegCloseKey(key);
+    return status;
+}
+
+std::int32_t DeleteUninstallEntry(const char *keyName) {
+    if (!keyName || !*keyName)
+        return ERROR_INVALID_PARAMETER;
+    // The uninstaller is another process than the installer: it does not
+    // know where the entry went, so it looks in both stores.
+    std::string path = std::string(kUninstallRoot) + keyName;
+    std::int32_t result = ERROR_SUCCESS;
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        LONG status = RegDeleteTreeA(root, path.c_str());
+        if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND && result == ERROR_SUCCESS)
+            result = status;
+    }
+    return result;
 }
 
 } // namespace w32

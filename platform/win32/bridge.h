@@ -97,6 +97,18 @@ std::int32_t QueryKey(Handle key, const char *subKey, char *value, std::int32_t 
 std::int32_t CloseKey(Handle key);
 std::int32_t DeleteKey(Handle key, const char *subKey);
 std::int32_t EnumKey(Handle key, std::uint32_t index, char *name, std::uint32_t size);
+// Windows' list of installed programs: the entry goes per user, or
+// machine-wide where this run's classes went machine-wide; null values are
+// not written, a size of 0 neither.
+struct UninstallValues {
+    const char *keyName, *displayName, *installLocation, *uninstallString, *quietUninstallString,
+        *displayIcon;
+    std::uint32_t estimatedKilobytes;
+};
+std::int32_t SetUninstallEntry(const UninstallValues &values);
+// Deletes the entry wherever it is (per user and machine-wide); an entry
+// that is not there is no error.
+std::int32_t DeleteUninstallEntry(const char *keyName);
 
 // What the process was started with, for the Win16 side's main: the
 // module's instance, the command line without the program's name (as Windows

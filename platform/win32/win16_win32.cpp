@@ -408,6 +408,16 @@ LONG RegDeleteKey(HKEY key, LPCSTR subKey) {
 LONG RegEnumKey(HKEY key, DWORD index, LPSTR name, DWORD size) {
     return w32::EnumKey(RealKey(key), index, name, size);
 }
+LONG RegSetUninstallEntry(const UNINSTALLENTRY *entry) {
+    if (!entry)
+        return ERROR_BADKEY;
+    return w32::SetUninstallEntry({entry->keyName, entry->displayName, entry->installLocation,
+                                   entry->uninstallString, entry->quietUninstallString,
+                                   entry->displayIcon, entry->estimatedKilobytes});
+}
+LONG RegDeleteUninstallEntry(LPCSTR keyName) {
+    return w32::DeleteUninstallEntry(keyName);
+}
 LONG RegCloseKey(HKEY key) {
     LONG status = w32::CloseKey(RealKey(key));
     if (status == ERROR_SUCCESS && key != 1)
