@@ -22,8 +22,8 @@
 #include <zlib.h>
 
 #include "bench/bench.h"
-#include "platform/host/machine.h"
-#include "platform/host/resources.h"
+#include "platform/emulated/machine.h"
+#include "platform/emulated/resources.h"
 #include "startup/setup.h"
 
 namespace fs = std::filesystem;
@@ -133,12 +133,12 @@ int main(int argc, char **argv) {
     const bench::ScratchDir prefix;
     if (!prefix.ok())
         return 1;
-    host::ResetMachine(host::MachineConfig{prefix.path(), {}, false});
+    emu::ResetMachine(emu::MachineConfig{prefix.path(), {}, false});
     formats::ResEntry entry;
     entry.type = formats::IntResource(512);
     entry.name = formats::IntResource(301);
     entry.data = payload;
-    host::machine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
+    emu::TheMachine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
 
     std::vector<std::byte> whole(size), pieces(size), read(size - 6);
     Clock::duration best_zlib = Clock::duration::max(), best_reader = Clock::duration::max();
@@ -178,6 +178,6 @@ int main(int argc, char **argv) {
     std::printf("ratio (zlib %u-byte outputs / ReadPayload): %.2f\n", kRequest,
                 pieces_s / reader_s);
 
-    host::ShutdownMachine();
+    emu::ShutdownMachine();
     return 0;
 }

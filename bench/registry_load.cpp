@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench/bench.h"
-#include "platform/host/registry/registry.h"
+#include "platform/emulated/registry/registry.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ double LoadSeconds(const std::filesystem::path &file, const std::string &text) {
     double best = 1e9;
     for (int round = 0; round < 3; ++round) {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-        host::Registry registry;
+        emu::Registry registry;
         auto start = std::chrono::steady_clock::now();
         registry.load(file);
         best = std::min(

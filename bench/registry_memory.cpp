@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench/bench.h"
-#include "platform/host/registry/registry.h"
+#include "platform/emulated/registry/registry.h"
 #include "platform/win16.h"
 
 namespace {
@@ -31,7 +31,7 @@ long PeakResidentKb() {
     return -1;
 }
 
-void Log(host::Registry &reg, int n) {
+void Log(emu::Registry &reg, int n) {
     char name[64];
     // The shapes of a product's files: most in the main folder, some in
     // one level of subfolders, as "DIR$NAME.EXT".
@@ -57,7 +57,7 @@ int main() {
     std::printf("registry memory, %d install-log entries\n", kEntries);
     {
         const std::size_t before = HeapInUse();
-        host::Registry reg;
+        emu::Registry reg;
         reg.load(file);
         for (int n = 0; n < kEntries; ++n)
             Log(reg, n);
@@ -71,7 +71,7 @@ int main() {
     }
     {
         const std::size_t before = HeapInUse();
-        host::Registry reg;
+        emu::Registry reg;
         reg.load(file);
         const std::size_t tree = HeapInUse() - before;
         for (int n = 0; n < kEntries; ++n)

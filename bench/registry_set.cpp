@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench/bench.h"
-#include "platform/host/machine.h"
+#include "platform/emulated/machine.h"
 #include "platform/win16.h"
 
 namespace {
@@ -26,8 +26,8 @@ void Measure(const std::filesystem::path &prefix, int keys) {
             out << "[HKEY_CLASSES_ROOT\\" << name << "]\r\n@=\"\"\r\n\r\n";
         }
     }
-    host::ResetMachine(host::MachineConfig{prefix, {}, false});
-    auto &registry = host::machine().registry;
+    emu::ResetMachine(emu::MachineConfig{prefix, {}, false});
+    auto &registry = emu::TheMachine().registry;
     const std::uint64_t before = registry.bytes_written();
     char name[64];
     const auto start = std::chrono::steady_clock::now();
@@ -43,7 +43,7 @@ void Measure(const std::filesystem::path &prefix, int keys) {
     const double bytes = static_cast<double>(registry.bytes_written() - before) / kCalls;
     std::printf("%7d keys: %9.1f us per RegSetValue, %6.1f bytes written per call\n", keys, us,
                 bytes);
-    host::ShutdownMachine();
+    emu::ShutdownMachine();
 }
 
 } // namespace

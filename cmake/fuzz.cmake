@@ -11,11 +11,11 @@ if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
 endif()
 
 target_compile_options(vlrk_installer PRIVATE -fsanitize=fuzzer-no-link)
-target_compile_options(win16_host PRIVATE -fsanitize=fuzzer-no-link)
+target_compile_options(win16_emulated PRIVATE -fsanitize=fuzzer-no-link)
 target_compile_options(vlrkpack_lib PRIVATE -fsanitize=fuzzer-no-link)
 
 add_library(vlrk_fuzz_support STATIC ${CMAKE_SOURCE_DIR}/fuzz/support.cpp)
-target_link_libraries(vlrk_fuzz_support PUBLIC vlrk_installer win16_host vlrkpack_lib ZLIB::ZLIB)
+target_link_libraries(vlrk_fuzz_support PUBLIC vlrk_installer win16_emulated vlrkpack_lib ZLIB::ZLIB)
 target_compile_options(vlrk_fuzz_support PRIVATE -fsanitize=fuzzer-no-link)
 
 file(GLOB FUZZ_TARGETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cpp)

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 class FsTest : public MachineTest {
   protected:
     FsTest() { log_dos_calls_ = true; } // these tests read the DOS call log
-    dos::DosMachine &Dos() { return host::machine().dos; }
+    dos::DosMachine &Dos() { return emu::TheMachine().dos; }
     void Lfn(BYTE available) { InstallState.LongFileNamesAvailable = available; }
     // An empty drive C: and a machine booted anew.
     void Fresh() {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/support.h"
-#include "platform/host/dde/groups.h"
+#include "platform/emulated/dde/groups.h"
 
 namespace {
 
@@ -27,16 +27,15 @@ bool SafeFileName(std::string_view name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
-    Check(SafeFileName(host::GroupFileName(text)),
-          "the file name " + Show(host::GroupFileName(text)) + " is not safe");
-    auto group = host::ParseGroupFile(text);
+    Check(SafeFileName(emu::GroupFileName(text)),
+          "the file name " + Show(emu::GroupFileName(text)) + " is not safe");
+    auto group = emu::ParseGroupFile(text);
     if (!group)
         return 0;
-    const std::string written = host::FormatGroupFile(*group);
-    auto again = host::ParseGroupFile(written);
+    const std::string written = emu::FormatGroupFile(*group);
+    auto again = emu::ParseGroupFile(written);
     Check(again.has_value(), Show(text) + " written as " + Show(written) + " does not parse");
-    Check(host::FormatGroupFile(*again) == written,
-          Show(written) + " does not read back as itself");
+    Check(emu::FormatGroupFile(*again) == written, Show(written) + " does not read back as itself");
     Check(again->name == group->name && again->items.size() == group->items.size(),
           "the group " + Show(group->name) + " reads back otherwise");
     return 0;

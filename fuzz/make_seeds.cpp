@@ -245,7 +245,7 @@ void PathSeeds() {
 
 void RegistrySeeds(const fs::path &source) {
     Write("registry_fuzz", "regedit-export",
-          Read(source / "platform/host/registry/testdata/regedit_export.reg"));
+          Read(source / "platform/emulated/registry/testdata/regedit_export.reg"));
     const std::vector<std::pair<std::string, Bytes>> files = {
         {"journal", "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Viewlark]\r\n@=\"Viewlark\"\r\n\r\n"
                     ";vlrk-journal\r\n[HKEY_CLASSES_ROOT\\.jpg]\r\n@=\"Viewlark\"\r\n\r\n"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/support.h"
-#include "platform/host/machine.h"
+#include "platform/emulated/machine.h"
 #include "startup/setup.h"
 
 namespace {
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     list.Values = values.data();
     list.Count = 0;
 
-    auto &kernel = host::machine().kernel;
+    auto &kernel = emu::TheMachine().kernel;
     baseline_blocks = kernel.blocks.size();
     // One input in four also loses one of its first allocations: the file's
     // block or one line's key or value.
@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Check(kernel.blocks.size() == baseline_blocks + 2 * expected.size(),
           "the parser keeps " + std::to_string(kernel.blocks.size() - baseline_blocks) +
               " blocks for " + std::to_string(expected.size()) + " pairs");
-    Check(host::machine().dos.open_files() == 0, "the options file is left open");
+    Check(emu::TheMachine().dos.open_files() == 0, "the options file is left open");
 
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const std::string key = list.Keys[i], value = list.Values[i];

@@ -25,8 +25,8 @@
 
 #include "formats/windows_names.h"
 #include "fuzz/support.h"
-#include "platform/host/machine.h"
-#include "platform/host/paths.h"
+#include "platform/emulated/machine.h"
+#include "platform/emulated/paths.h"
 #include "startup/setup.h"
 
 namespace {
@@ -95,7 +95,7 @@ bool ValidName(std::string_view name) {
            });
 }
 
-std::string Render(const host::DosName &name) {
+std::string Render(const emu::DosName &name) {
     std::string out = std::string(1, name.drive) + ":\\";
     for (std::size_t i = 0; i < name.components.size(); ++i)
         out += (i ? "\\" : "") + name.components[i];
@@ -109,8 +109,8 @@ bool Inside(const fs::path &outer, const fs::path &inner) {
 }
 
 // Whether `path` parses, into `name`.
-bool CheckParse(std::string_view path, const host::PathLookup &lookup, host::DosName &name) {
-    if (host::ParseDosPath(path, lookup, name) != 0) {
+bool CheckParse(std::string_view path, const emu::PathLookup &lookup, emu::DosName &name) {
+    if (emu::ParseDosPath(path, lookup, name) != 0) {
         Check(name.components.empty(), "a failed parse leaves names behind");
         return false;
     }
@@ -120,17 +120,17 @@ bool CheckParse(std::string_view path, const host::PathLookup &lookup, host::Dos
         Check(ValidName(c), "parsed name " + Show(c) + " is no DOS name");
     std::string rendered = Render(name);
     Check(rendered.size() <= kMaxPath, "parsed path " + Show(rendered) + " is too long");
-    host::DosName again;
-    Check(host::ParseDosPath(rendered, lookup, again) == 0 && again.drive == name.drive &&
+    emu::DosName again;
+    Check(emu::ParseDosPath(rendered, lookup, again) == 0 && again.drive == name.drive &&
               again.components == name.components,
           "parsing " + Show(rendered) + " again gives another path");
     return true;
 }
 
-void CheckResolve(std::string_view path, const host::PathLookup &lookup, const host::DosName &name,
+void CheckResolve(std::string_view path, const emu::PathLookup &lookup, const emu::DosName &name,
                   bool parsed) {
-    host::ResolvedPath r;
-    std::uint16_t error = host::ResolveDosPath(path, lookup, r);
+    emu::ResolvedPath r;
+    std::uint16_t error = emu::ResolveDosPath(path, lookup, r);
     if (!parsed) {
         Check(error != 0, "a path that does not parse resolves");
         return;
@@ -141,14 +141,14 @@ void CheckResolve(std::string_view path, const host::PathLookup &lookup, const h
     Check(root && *root == r.root, "resolved into a folder that is not its drive's");
     Check(Inside(r.root, r.parent),
           "resolved " + Show(path) + " to " + r.parent.string() + ", outside " + r.root.string());
-    if (r.kind == host::NodeKind::kFile || r.kind == host::NodeKind::kDirectory)
+    if (r.kind == emu::NodeKind::kFile || r.kind == emu::NodeKind::kDirectory)
         Check(Inside(r.root, r.target),
               "resolved " + Show(path) + " to " + r.target.string() + ", outside its drive");
     Check(r.dos_path == Render(name),
           "resolved DOS path " + Show(r.dos_path) + " is not the parse " + Show(Render(name)));
     Check(r.dos_path.size() <= kMaxPath, "resolved DOS path is too long");
-    host::ResolvedPath again;
-    Check(host::ResolveDosPath(r.dos_path, lookup, again) == 0 && again.parent == r.parent &&
+    emu::ResolvedPath again;
+    Check(emu::ResolveDosPath(r.dos_path, lookup, again) == 0 && again.parent == r.parent &&
               again.name == r.name && again.kind == r.kind && again.target == r.target,
           "resolving " + Show(r.dos_path) + " again leads elsewhere");
 }
@@ -183,7 +183,7 @@ bool Comparable(std::string_view path) {
     return true;
 }
 
-void CheckExpand(const std::string &path, const host::DosName &name, bool parsed) {
+void CheckExpand(const std::string &path, const emu::DosName &name, bool parsed) {
     std::vector<char> input(path.c_str(), path.c_str() + path.size() + 1);
     std::vector<char> out(PATH_SIZE, '\x7F'); // exactly 260 bytes: ASan sees any overrun
     if (ExpandPath(input.data(), out.data()) != 0) {
@@ -310,7 +310,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::string_view path(reinterpret_cast<const char *>(data + 1), size - 1);
     std::string text(path.substr(0, path.find('\0'))); // what a caller's string holds
 
-    host::Machine &machine = host::machine();
+    emu::Machine &machine = emu::TheMachine();
     bool long_names = (config & 1) == 0;
     machine.dos.personality.long_file_names = long_names;
     machine.personality.current_drive = (config & 8) ? 'D' : 'C';
@@ -318,12 +318,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     InstallState.LongFileNamesAvailable = long_names ? 1 : 0;
     FsStartup();
 
-    host::MachineLookup lookup;
-    host::DosName name;
+    emu::MachineLookup lookup;
+    emu::DosName name;
     bool parsed = CheckParse(path, lookup, name);
     CheckResolve(path, lookup, name, parsed);
 
-    host::DosName text_name;
+    emu::DosName text_name;
     bool text_parsed = CheckParse(text, lookup, text_name);
     CheckExpand(text, text_name, text_parsed);
 

@@ -40,7 +40,7 @@
 #include "fuzz/support.h"
 #include "payload/archive.h"
 #include "payload/inflater.h"
-#include "platform/host/machine.h"
+#include "platform/emulated/machine.h"
 #include "startup/setup.h"
 
 namespace {
@@ -133,9 +133,9 @@ std::string Inflate(const std::uint8_t *stream, std::size_t length, bool &ended)
         if (result == INFLATE_ENDED) {
             const std::uint8_t *trailer = stream + length - step.InLeft;
             if (step.InLeft >= 4) {
-                const uLong check = adler32(adler32(0, nullptr, 0),
-                                            reinterpret_cast<const Bytef *>(out.data()),
-                                            static_cast<uInt>(out.size()));
+                const uLong check =
+                    adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(out.data()),
+                            static_cast<uInt>(out.size()));
                 const uLong stored = (uLong{trailer[0]} << 24) | (uLong{trailer[1]} << 16) |
                                      (uLong{trailer[2]} << 8) | uLong{trailer[3]};
                 ended = check == stored;
@@ -272,7 +272,7 @@ void Plant(bool traps) {
 void ResetRegistry() {
     std::error_code ec;
     fs::remove(fuzz::Prefix() / "registry.reg", ec);
-    host::machine().registry.load(fuzz::Prefix() / "registry.reg");
+    emu::TheMachine().registry.load(fuzz::Prefix() / "registry.reg");
 }
 
 void InstallResource(const std::vector<std::uint8_t> &payload) {
@@ -280,7 +280,7 @@ void InstallResource(const std::vector<std::uint8_t> &payload) {
     entry.type = formats::IntResource(PAYLOAD_RESOURCE_TYPE);
     entry.name = formats::IntResource(PAYLOAD_RESOURCE_NUMBER);
     entry.data = std::as_bytes(std::span(payload));
-    host::machine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
+    emu::TheMachine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
 }
 
 std::vector<std::uint8_t> Compress(const std::uint8_t *archive, std::size_t size, bool trailing) {
@@ -303,9 +303,9 @@ long FaultCall() {
 }
 
 void ArmFault(bool long_names) {
-    host::Machine &m = host::machine();
+    emu::Machine &m = emu::TheMachine();
     const Fault &f = TheFault();
-    m.calls = host::CallFaults{};
+    m.calls = emu::CallFaults{};
     m.dos.calls.clear();
     if (f.function) {
         m.calls.function = f.function;
@@ -319,7 +319,7 @@ void ArmFault(bool long_names) {
 
 // Whether the armed call was reached, and so failed.
 bool FaultFired() {
-    host::Machine &m = host::machine();
+    emu::Machine &m = emu::TheMachine();
     const Fault &f = TheFault();
     if (f.function) {
         auto it = m.calls.counts.find(f.function);
@@ -425,7 +425,7 @@ void CheckInstalled(const Model &m, const Tree &before, const Tree &after) {
     Check(seen == want.size(), "the destination holds " + std::to_string(seen) +
                                    " names, the archive " + std::to_string(want.size()));
 
-    std::vector<std::string> keys = host::machine().registry.subkeys("Viewlark\\installed");
+    std::vector<std::string> keys = emu::TheMachine().registry.subkeys("Viewlark\\installed");
     for (std::string &key : keys)
         key = Upper(key);
     std::sort(keys.begin(), keys.end());
@@ -476,7 +476,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 // One installation of the resource's payload, as far as the copy.
 void Prime(bool long_names) {
-    host::Machine &machine = host::machine();
+    emu::Machine &machine = emu::TheMachine();
     ResetInstaller();
     fuzz::ResetAnswers();
     progress_calls = 0;
@@ -513,7 +513,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     Plant(traps);
     ResetRegistry();
-    host::Machine &machine = host::machine();
+    emu::Machine &machine = emu::TheMachine();
     InstallResource(resource);
     std::int16_t opened = 0, copied = -1;
     if (fault_byte & 0x80) {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "fuzz/support.h"
-#include "platform/host/machine.h"
+#include "platform/emulated/machine.h"
 
 namespace {
 
@@ -19,18 +19,18 @@ using fuzz::Check;
 using fuzz::Show;
 
 struct Read {
-    host::Personality windows;
+    emu::Personality windows;
     dos::Personality dos;
 };
 
 Read Parse(std::string_view text) {
     Read r;
-    host::ReadPersonality(text, r.windows, r.dos);
+    emu::ReadPersonality(text, r.windows, r.dos);
     return r;
 }
 
 bool Same(const Read &a, const Read &b) {
-    const host::Personality &x = a.windows, &y = b.windows;
+    const emu::Personality &x = a.windows, &y = b.windows;
     return x.windows_major == y.windows_major && x.windows_minor == y.windows_minor &&
            x.winnt == y.winnt && x.progman_running == y.progman_running &&
            x.current_drive == y.current_drive && x.current_dirs == y.current_dirs &&
@@ -63,7 +63,7 @@ std::string Version(std::uint8_t major, std::uint8_t minor) {
 
 // What `r` holds, as a person would write it.
 std::string Write(const Read &r) {
-    const host::Personality &w = r.windows;
+    const emu::Personality &w = r.windows;
     std::string out = "[windows]\nversion=" + Version(w.windows_major, w.windows_minor) +
                       "\nwinnt=" + (w.winnt ? "1" : "0") +
                       "\nprogman=" + (w.progman_running ? "yes" : "no") +
@@ -113,7 +113,7 @@ bool Spellable(std::string_view directory) {
 }
 
 void CheckDosAnswers(const Read &r) {
-    host::Machine &m = host::machine();
+    emu::Machine &m = emu::TheMachine();
     m.personality = r.windows;
     m.dos.personality = r.dos;
     DOSREGS regs{};

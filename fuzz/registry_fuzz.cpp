@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/support.h"
-#include "platform/host/registry/registry.h"
+#include "platform/emulated/registry/registry.h"
 #include "platform/win16.h"
 
 namespace {
@@ -29,7 +29,7 @@ std::uint32_t Hash(std::string_view text) {
 // Loads `text` as the database at `file`: what the file holds afterwards.
 std::string LoadAs(const std::filesystem::path &file, std::string_view text) {
     fuzz::WriteFile(file, text);
-    host::Registry reg;
+    emu::Registry reg;
     reg.load(file);
     Check(reg.open_handles() == 0, "a load leaves a handle open");
     return fuzz::ReadFile(file);
@@ -39,7 +39,7 @@ std::string LoadAs(const std::filesystem::path &file, std::string_view text) {
 void CheckFixedPoint(const std::filesystem::path &file, const std::string &image,
                      std::string_view what) {
     fuzz::WriteFile(file, image);
-    host::Registry reg;
+    emu::Registry reg;
     reg.load(file);
     Check(reg.bytes_written() == 0 && fuzz::ReadFile(file) == image,
           std::string(what) + " is not its own image: " + Show(image) + " became " +
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::vector<std::size_t> sizes = {image.size()};
     const std::uint32_t h = Hash(text);
     {
-        host::Registry reg;
+        emu::Registry reg;
         reg.load(file);
         const std::string first_key = text.substr(0, text.find_first_of("\r\n\\"));
         const char *names[] = {"Viewlark\\installed\\A.EXE", ".jpg", "Viewlark"};

@@ -22,7 +22,7 @@
 #include "formats/dialog_template.h"
 #include "formats/res_image.h"
 #include "fuzz/support.h"
-#include "platform/host/machine.h"
+#include "platform/emulated/machine.h"
 #include "startup/setup.h"
 
 namespace {
@@ -78,7 +78,7 @@ BOOL CALLBACK Dialog(HWND, UINT, WPARAM, LPARAM) {
 
 // The first dialogs of the image: built, painted once while they wait, ended.
 void ShowDialogs(std::span<const std::byte> image) {
-    host::Machine &m = host::machine();
+    emu::Machine &m = emu::TheMachine();
     m.resources.load_image(std::vector<std::byte>(image.begin(), image.end()));
     std::size_t blocks = m.kernel.blocks.size();
     std::vector<formats::ResId> names;
@@ -102,7 +102,7 @@ void ShowDialogs(std::span<const std::byte> image) {
         if (e.type.is_int && e.type.id == 5 && names.size() < 2 && fits(e.data))
             names.push_back(e.name);
     m.user.on_idle = [] {
-        auto &user = host::machine().user;
+        auto &user = emu::TheMachine().user;
         EndDialog(user.top(), 7);
     };
     for (const formats::ResId &name : names) {
@@ -111,8 +111,8 @@ void ShowDialogs(std::span<const std::byte> image) {
         Check(result == 7 || result == -1, "a dialog ended with " + std::to_string(result));
         Check(m.user.modal.empty() && m.user.windows.empty(), "a window is left behind");
         Check(m.user.timers.empty(), "a timer is left behind");
-        Check(m.user.count_gdi(host::GdiKind::Font) == 0, "a font is left behind");
-        Check(m.user.count_gdi(host::GdiKind::Dc) == 0, "a device context is left behind");
+        Check(m.user.count_gdi(emu::GdiKind::Font) == 0, "a font is left behind");
+        Check(m.user.count_gdi(emu::GdiKind::Dc) == 0, "a device context is left behind");
         Check(m.kernel.blocks.size() == blocks, "a memory block is left behind");
     }
     m.user.on_idle = nullptr;

@@ -18,7 +18,7 @@
 
 #include "formats/script.h"
 #include "fuzz/support.h"
-#include "platform/host/machine.h"
+#include "platform/emulated/machine.h"
 #include "startup/setup.h"
 #include "tests/unit/dialogs.h"
 
@@ -119,21 +119,21 @@ std::optional<std::string> Unquote(const std::string &quoted) {
 }
 
 // Plays the fuzzed actions, then closes whatever waits; mistakes are reported.
-class FuzzUser : public host::FrontEnd {
+class FuzzUser : public emu::FrontEnd {
   public:
-    explicit FuzzUser(std::vector<host::Action> actions) : actions_(std::move(actions)) {}
-    host::UserInput next(HWND top, std::optional<std::uint32_t>) override {
+    explicit FuzzUser(std::vector<emu::Action> actions) : actions_(std::move(actions)) {}
+    emu::UserInput next(HWND top, std::optional<std::uint32_t>) override {
         CheckDialog(top);
-        host::UserInput input;
-        input.kind = host::UserInput::Kind::Act;
+        emu::UserInput input;
+        input.kind = emu::UserInput::Kind::Act;
         if (next_ < actions_.size()) {
             input.action = actions_[next_++];
             return input;
         }
         // Out of actions: the window on top is closed, a box answered.
-        const host::Window *w = host::machine().user.window(top);
+        const emu::Window *w = emu::TheMachine().user.window(top);
         Check(++closing_ < 100, "a window does not end when closed");
-        input.action = host::Action{
+        input.action = emu::Action{
             *formats::ParseAction(w && w->message_box ? "ok" : "close").action, "fuzz script"};
         return input;
     }
@@ -143,26 +143,26 @@ class FuzzUser : public host::FrontEnd {
 
   private:
     static void CheckDialog(HWND top) {
-        auto &user = host::machine().user;
-        const host::Window *dialog = user.window(top);
+        auto &user = emu::TheMachine().user;
+        const emu::Window *dialog = user.window(top);
         if (!dialog)
             return;
         bool focus_inside = dialog->focus == 0 || dialog->focus == top;
         for (HWND h : dialog->controls) {
-            const host::Window *c = user.window(h);
+            const emu::Window *c = user.window(h);
             Check(c != nullptr, "a control of the dialog is gone");
             focus_inside = focus_inside || dialog->focus == h;
-            if (c->kind == host::ControlKind::Edit)
+            if (c->kind == emu::ControlKind::Edit)
                 Check(c->sel_start <= c->sel_end && c->sel_end <= c->text.size() &&
                           c->caret <= c->text.size(),
                       "an edit's selection or caret lies outside its text " + Show(c->text));
-            if (c->kind == host::ControlKind::CheckBox || c->kind == host::ControlKind::RadioButton)
+            if (c->kind == emu::ControlKind::CheckBox || c->kind == emu::ControlKind::RadioButton)
                 Check(c->check <= 2, "a button in state " + std::to_string(c->check));
         }
         Check(focus_inside, "the focus is on no control of the dialog");
     }
 
-    std::vector<host::Action> actions_;
+    std::vector<emu::Action> actions_;
     std::size_t next_ = 0;
     int closing_ = 0;
 };
@@ -229,7 +229,7 @@ Bytes dialog_image;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz::Boot("");
-    host::ResEntry entry;
+    emu::ResEntry entry;
     entry.type = formats::IntResource(formats::kRtDialog);
     entry.name = formats::IntResource(200);
     static const Bytes dialog = TestDialog();
@@ -260,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Check(script.error.starts_with("script line " + std::to_string(bad + 1) + ": "),
               "the error names another line: " + Show(script.error));
     }
-    std::vector<host::Action> played;
+    std::vector<emu::Action> played;
     int last = 0;
     for (const Action &a : script.actions) {
         Check(a.number > last && a.number <= static_cast<int>(lines.size()),
@@ -277,18 +277,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             Check(c >= 0x20 && c <= 0x7E, "the quoting of " + Show(a.text) + " is not printable");
         Check(Unquote(quoted) == a.text, "the quoting of " + Show(a.text) + " unquotes otherwise");
         if (played.size() < 200)
-            played.push_back(host::Action{a, "fuzz script"});
+            played.push_back(emu::Action{a, "fuzz script"});
     }
 
     // The dialog manager, played by the script.
-    host::Machine &m = host::machine();
+    emu::Machine &m = emu::TheMachine();
     m.resources.load_image(dialog_image);
     m.user.use_front_end(std::make_unique<FuzzUser>(std::move(played)));
     std::size_t blocks = m.kernel.blocks.size();
     std::int16_t result = DialogBox(1, MAKEINTRESOURCE(200), 0, DialogProc);
     Check(result == 1 || result == 2, "the dialog ended with " + std::to_string(result));
     Check(m.user.modal.empty() && m.user.windows.empty(), "a window is left behind");
-    Check(m.user.count_gdi(host::GdiKind::Font) == 0, "a font is left behind");
+    Check(m.user.count_gdi(emu::GdiKind::Font) == 0, "a font is left behind");
     Check(m.kernel.blocks.size() == blocks, "a memory block is left behind");
     fuzz::EndRun();
     return 0;

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "platform/host/machine.h"
+#include "platform/emulated/machine.h"
 #include "startup/setup.h"
 
 namespace fuzz {
@@ -31,24 +31,24 @@ Answering &Answered() {
 
 // The user: OK on every message box, for ever. Any other window waiting for
 // the user is no part of what the targets drive, and ends the run.
-class OkUser final : public host::FrontEnd {
+class OkUser final : public emu::FrontEnd {
   public:
-    host::UserInput next(HWND top, std::optional<std::uint32_t> wait_ms) override {
+    emu::UserInput next(HWND top, std::optional<std::uint32_t> wait_ms) override {
         if (wait_ms) // a timer is due: let it tick first
-            return host::UserInput{host::UserInput::Kind::Timeout, {}};
-        const host::Window *window = host::machine().user.window(top);
+            return emu::UserInput{emu::UserInput::Kind::Timeout, {}};
+        const emu::Window *window = emu::TheMachine().user.window(top);
         if (window == nullptr || !window->message_box)
             Fail("a window other than a message box waits for the user: " +
-                 host::machine().user.describe(top));
+                 emu::TheMachine().user.describe(top));
         Answering &answered = Answered();
         answered.count++;
         answered.last.clear();
         for (HWND control : window->controls)
-            if (const host::Window *c = host::machine().user.window(control); c && c->id == -1)
+            if (const emu::Window *c = emu::TheMachine().user.window(control); c && c->id == -1)
                 answered.last = c->text;
-        host::UserInput input;
-        input.kind = host::UserInput::Kind::Act;
-        input.action = host::Action{*formats::ParseAction("ok").action, "fuzz user"};
+        emu::UserInput input;
+        input.kind = emu::UserInput::Kind::Act;
+        input.action = emu::Action{*formats::ParseAction("ok").action, "fuzz user"};
         return input;
     }
     bool failures_are_fatal() const override { return true; }
@@ -94,14 +94,14 @@ void Boot(std::string_view ini) {
     WriteFile(prefix / "win16.ini", ini);
     // The installer's own file: a name in the prefix, so nothing of the
     // fuzzer's executable is mapped as resources.
-    host::ResetMachine(host::MachineConfig{prefix, prefix / "vlrksetup", false});
+    emu::ResetMachine(emu::MachineConfig{prefix, prefix / "vlrksetup", false});
     ResetInstaller();
-    host::machine().user.use_front_end(std::make_unique<OkUser>());
+    emu::TheMachine().user.use_front_end(std::make_unique<OkUser>());
     ResetAnswers();
 }
 
 void EndRun() {
-    host::Machine &m = host::machine();
+    emu::Machine &m = emu::TheMachine();
     std::vector<dos::LoggedCall>().swap(m.dos.log);
     std::vector<std::string>().swap(m.transcript.lines);
 }

@@ -24,10 +24,10 @@ class DestinationTest : public MachineTest {
         fs::create_directories(C("WORK/SUB"));
         fs::create_directories(prefix_ / "drive_d");
         Boot();
-        host::machine().personality.current_drive = 'C';
-        host::machine().personality.current_dirs['C'] = "\\WORK\\SUB";
+        emu::TheMachine().personality.current_drive = 'C';
+        emu::TheMachine().personality.current_dirs['C'] = "\\WORK\\SUB";
     }
-    dos::DosMachine &Dos() { return host::machine().dos; }
+    dos::DosMachine &Dos() { return emu::TheMachine().dos; }
     // The expansion into a buffer of exactly PATH_SIZE bytes, so that a byte
     // written past it is caught; "FAIL" when it cannot expand.
     std::string Expand(const std::string &path) {
@@ -150,13 +150,13 @@ TEST_F(DestinationTest, CurrentDirectoryServices) {
     Dos().faults.fail.clear();
     std::string deep(100, 'D');
     fs::create_directories(C(deep));
-    host::machine().personality.current_dirs['C'] = "\\" + deep;
+    emu::TheMachine().personality.current_dirs['C'] = "\\" + deep;
     EXPECT_EQ(Expand("X"), "C:\\" + deep + "\\X");
     InstallState.LongFileNamesAvailable = 0;
     EXPECT_EQ(Expand("X"), "FAIL");
 
     // The current drive comes from DOS.
-    host::machine().personality.current_drive = 'D';
+    emu::TheMachine().personality.current_drive = 'D';
     EXPECT_EQ(Expand("\\X"), "D:\\X");
     EXPECT_EQ(Expand(""), "D:\\");
 }

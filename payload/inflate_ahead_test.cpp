@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::byte>;
-using host::machine;
+using emu::TheMachine;
 
 // Threads of this process, as the kernel lists them.
 std::size_t ThreadCount() {
@@ -89,11 +89,11 @@ class InflateAheadTest : public MachineTest {
         entry.type = formats::IntResource(PAYLOAD_RESOURCE_TYPE);
         entry.name = formats::IntResource(PAYLOAD_RESOURCE_NUMBER);
         entry.data = payload;
-        machine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
-        machine().workers.refuse = !ahead;
+        TheMachine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
+        TheMachine().workers.refuse = !ahead;
         if (space != 0)
-            machine().dos.faults.space_left['C'] = space;
-        machine().user.script("ok\n"); // the answer to a report
+            TheMachine().dos.faults.space_left['C'] = space;
+        TheMachine().user.script("ok\n"); // the answer to a report
         lstrcpy(InstallState.DestinationPath, "C:\\VLRK");
         InstallState.LongFileNamesAvailable = 1;
         FsStartup();
@@ -110,11 +110,11 @@ class InflateAheadTest : public MachineTest {
         ClosePayload();
         out.threads_after = ThreadCount();
 
-        for (const auto &call : machine().dos.log)
+        for (const auto &call : TheMachine().dos.log)
             out.calls.push_back(std::to_string(call.function) + " " + std::to_string(call.cx) +
                                 " " + call.name);
-        out.log = machine().registry.subkeys("Viewlark\\installed");
-        for (const std::string &line : machine().transcript.lines)
+        out.log = TheMachine().registry.subkeys("Viewlark\\installed");
+        for (const std::string &line : TheMachine().transcript.lines)
             if (line.starts_with("message "))
                 out.reports.push_back(line);
         for (const auto &e : fs::recursive_directory_iterator(C("VLRK")))
@@ -198,7 +198,7 @@ TEST_F(InflateAheadTest, TheWorkerIsGoneWhenThePayloadIsLeftUnread) {
     entry.type = formats::IntResource(PAYLOAD_RESOURCE_TYPE);
     entry.name = formats::IntResource(PAYLOAD_RESOURCE_NUMBER);
     entry.data = payload;
-    machine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
+    TheMachine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
     ASSERT_EQ(OpenPayload(), 0);
     EXPECT_GT(ThreadCount(), before);
     ClosePayload();

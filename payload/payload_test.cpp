@@ -16,7 +16,7 @@
 namespace {
 
 using Bytes = std::vector<std::byte>;
-using host::machine;
+using emu::TheMachine;
 
 Bytes B(std::string_view text) {
     Bytes out(text.size());
@@ -76,23 +76,23 @@ class PayloadTest : public MachineTest {
         entry.type = formats::IntResource(PAYLOAD_RESOURCE_TYPE);
         entry.name = formats::IntResource(PAYLOAD_RESOURCE_NUMBER);
         entry.data = payload_;
-        machine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
+        TheMachine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
     }
     void InstallArchive(const Bytes &archive) { Install(vlrkpack::CompressPayload(archive)); }
     // The failure reports shown so far, as transcript lines.
     std::vector<std::string> Reports() const {
         std::vector<std::string> out;
-        for (const std::string &line : machine().transcript.lines)
+        for (const std::string &line : TheMachine().transcript.lines)
             if (line.starts_with("message "))
                 out.push_back(line);
         return out;
     }
     static std::string Report(const std::string &text) {
-        return "message \"Error\" " + host::Quote(text);
+        return "message \"Error\" " + emu::Quote(text);
     }
     // The user's answer to the failure report to come.
-    static void AnswerOk() { machine().user.script("ok\n"); }
-    std::size_t HeldBlocks() const { return machine().kernel.blocks.size(); }
+    static void AnswerOk() { TheMachine().user.script("ok\n"); }
+    std::size_t HeldBlocks() const { return TheMachine().kernel.blocks.size(); }
     // Every byte after the archive header, in requests of `request` bytes.
     Bytes ReadRest(WORD request) {
         Bytes out;
@@ -212,7 +212,7 @@ TEST_F(PayloadTest, NoPayloadResourceIsDataNotFound) {
     other.name = formats::IntResource(302);
     Bytes data = vlrkpack::CompressPayload(Archive({{"A", B("x")}}));
     other.data = data;
-    machine().resources.load_image(formats::WriteResImage(std::span(&other, 1)));
+    TheMachine().resources.load_image(formats::WriteResImage(std::span(&other, 1)));
     AnswerOk();
     EXPECT_EQ(OpenPayload(), -1);
     EXPECT_EQ(Reports(),
@@ -229,8 +229,8 @@ TEST_F(PayloadTest, StagingBufferFailureIsNoMemAndCloseReleasesTheResource) {
     for (int step = 0; step < 4; ++step) {
         bool lock = step % 2 != 0;
         SCOPED_TRACE(step);
-        machine().transcript.lines.clear();
-        (lock ? machine().kernel.fail_lock_after : machine().kernel.fail_alloc_after) =
+        TheMachine().transcript.lines.clear();
+        (lock ? TheMachine().kernel.fail_lock_after : TheMachine().kernel.fail_alloc_after) =
             1 + step / 2;
         AnswerOk();
         EXPECT_EQ(OpenPayload(), -1);

@@ -12,7 +12,7 @@
 namespace {
 
 using namespace wizard_test;
-using host::machine;
+using emu::TheMachine;
 
 // The test's part of a copy dialog: runs `on_timer` in place of the copy at
 // the first WM_TIMER, after the dialog procedure has taken the bar's place.
@@ -43,20 +43,20 @@ class CopyDialogTest : public WizardTest {
         WizardTest::SetUp();
         on_timer = nullptr;
         timer_messages = 0;
-        machine().kernel.clock = [this] { return now_; };
+        TheMachine().kernel.clock = [this] { return now_; };
     }
     void TearDown() override {
         on_timer = nullptr;
         ClosePayload();
         WizardTest::TearDown();
     }
-    static const host::Window &Bar(HWND dialog) { return *machine().user.control(dialog, 101); }
+    static const emu::Window &Bar(HWND dialog) { return *TheMachine().user.control(dialog, 101); }
     // The bar as drawn: its text and, per cell, '#' where it is inverted.
     struct Drawn {
         std::string text, inverted;
     };
     static Drawn Draw(HWND dialog) {
-        const host::Canvas &canvas = Bar(dialog).canvas;
+        const emu::Canvas &canvas = Bar(dialog).canvas;
         Drawn d;
         d.text = canvas.text();
         d.inverted = canvas.inverted_row(0);
@@ -176,7 +176,7 @@ TEST_F(CopyDialogTest, ACopyWithin50msOfItsStartNeverRedraws) {
     };
     on_timer = [&](HWND dialog) { last = Bar(dialog).canvas.text(); };
     // The clock moves, but never more than 50 ms past the copy's start.
-    machine().kernel.clock = [this] { return now_ < 1050 ? now_++ : now_; };
+    TheMachine().kernel.clock = [this] { return now_ < 1050 ? now_++ : now_; };
     EXPECT_EQ(Run(IDD_COPY, proc), 0);
     EXPECT_NE(last.find("0%"), std::string::npos) << last;
     EXPECT_EQ(last.find("%"), last.find("0%") + 1) << last;
@@ -194,21 +194,21 @@ TEST_F(CopyDialogTest, ACopyRedrawsAsTimePasses) {
         return r;
     };
     on_timer = [&](HWND dialog) { last = Bar(dialog).canvas.text(); };
-    machine().kernel.clock = [this] { return now_ += 60; }; // every chunk redraws
+    TheMachine().kernel.clock = [this] { return now_ += 60; }; // every chunk redraws
     EXPECT_EQ(Run(IDD_COPY, proc), 0);
     // The size fields count as read: the last chunk's drawing shows 100 %.
     EXPECT_NE(last.find("100%"), std::string::npos) << last;
-    EXPECT_TRUE(machine().user.timers.empty());
+    EXPECT_TRUE(TheMachine().user.timers.empty());
 }
 
 TEST_F(CopyDialogTest, CloseBeforeTheFirstTimerEndsWithoutCopying) {
     OpenArchive({{"VLRK.EXE", Data(100)}});
-    machine().user.wait_for_fresh_timers = false;
+    TheMachine().user.wait_for_fresh_timers = false;
     Script("close\n");
     EXPECT_EQ(Run(IDD_COPY, CountingDialogProc), -1);
     EXPECT_EQ(timer_messages, 0);
     EXPECT_FALSE(std::filesystem::exists(C("VLRK/VLRK.EXE")));
-    EXPECT_TRUE(machine().user.timers.empty());
+    EXPECT_TRUE(TheMachine().user.timers.empty());
     EXPECT_TRUE(Messages().empty());
 }
 
@@ -224,13 +224,13 @@ TEST_F(CopyDialogTest, TimerMessagesDuringAFailureReportStartNoSecondCopy) {
     EXPECT_GE(timer_messages, 2);
     EXPECT_EQ(Messages(), (std::vector<std::string>{
                               "message \"Error\" \"Corrupted data. Installation aborted.\""}));
-    EXPECT_TRUE(machine().user.timers.empty());
+    EXPECT_TRUE(TheMachine().user.timers.empty());
 }
 
 TEST_F(CopyDialogTest, CloseWhileAFailureIsReportedEndsWithMinusOne) {
     InstallState.EntryCount = 40000;
     idle_ = [this] {
-        auto &user = machine().user;
+        auto &user = TheMachine().user;
         if (seen_.back().top.message_box && user.modal.size() == 2)
             CopyDialogProc(user.modal[0], WM_CLOSE, 0, 0);
     };
@@ -240,7 +240,7 @@ TEST_F(CopyDialogTest, CloseWhileAFailureIsReportedEndsWithMinusOne) {
 
 TEST_F(CopyDialogTest, WithoutATimerTheCopyRunsAtOnce) {
     OpenArchive({{"VLRK.EXE", Data(5000)}});
-    machine().user.fail_timer_after = 1;
+    TheMachine().user.fail_timer_after = 1;
     EXPECT_EQ(Run(IDD_COPY, CopyDialogProc), 0);
     EXPECT_TRUE(std::filesystem::exists(C("VLRK/VLRK.EXE")));
 }
@@ -262,7 +262,7 @@ TEST_F(CopyDialogTest, NamesThatDifferOnlyInCaseAreOneFileAndOneRecord) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"B\x8c", "VLRK.EXE"}));
     EXPECT_EQ(std::filesystem::file_size(C("VLRK/B\x8c")), 30u); // the second replaced the first
-    EXPECT_EQ(machine().registry.subkeys("Viewlark\\installed"),
+    EXPECT_EQ(TheMachine().registry.subkeys("Viewlark\\installed"),
               (std::vector<std::string>{"VLRK.EXE", "B\x9c", "DEF.VKD"}));
 }
 

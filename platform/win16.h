@@ -9,7 +9,7 @@
    The installer includes this header and, of the rest of the system, only
    the C library, zlib (in payload/inflate_zlib.cpp), isa-l's inflate
    (payload/inflate_isal.cpp) and the SSE2 intrinsics (payload/checksum.cpp).
-   Two builds implement it: platform/host (an emulated Windows on POSIX) and
+   Two builds implement it: platform/emulated (an emulated Windows on POSIX) and
    platform/win32 (the real Win32 API under a thin thunk). */
 #ifndef VLRK_WIN16_H
 #define VLRK_WIN16_H

@@ -7,7 +7,7 @@
 # emulated Windows: it links the uninstaller and the platform, compiled once
 # more for it without the sanitizers from the same source lists.
 set(SAMPLE_PLATFORM_SOURCES)
-foreach(library vlrk_uninstall win16_host win16_dos win16_strings vlrk_formats)
+foreach(library vlrk_uninstall win16_emulated win16_dos win16_strings vlrk_formats)
   get_target_property(sources ${library} SOURCES)
   list(FILTER sources EXCLUDE REGEX "^\\$<")
   list(APPEND SAMPLE_PLATFORM_SOURCES ${sources})

@@ -118,7 +118,7 @@ TEST_F(OptionsTest, TheFileNeverFillsTheLastSlot) {
 
 TEST_F(OptionsTest, ALineThatRunsOutOfMemoryIsDropped) {
     // The file block, then the first line's key; the second line still counts.
-    host::machine().kernel.fail_alloc_after = 2;
+    emu::TheMachine().kernel.fail_alloc_after = 2;
     EXPECT_EQ(Load("a=1\nb=2\n"), (Pairs{{"b", "2"}}));
 }
 

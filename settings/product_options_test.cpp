@@ -29,7 +29,7 @@ class ProductOptionsTest : public MachineTest {
 TEST_F(ProductOptionsTest, NothingToHandOverWritesNoFile) {
     WriteProductOptions();
     EXPECT_FALSE(std::filesystem::exists(C("VLRK/vlrk.opt")));
-    EXPECT_FALSE(host::machine().registry.exists("Viewlark\\installed\\vlrk.opt"));
+    EXPECT_FALSE(emu::TheMachine().registry.exists("Viewlark\\installed\\vlrk.opt"));
 }
 
 TEST_F(ProductOptionsTest, LanguagePreferenceMakesEighteenBytes) {
@@ -39,7 +39,7 @@ TEST_F(ProductOptionsTest, LanguagePreferenceMakesEighteenBytes) {
     EXPECT_EQ(Read("VLRK/vlrk.opt"), std::string("\x01\x00prefLanguage\x00"
                                                  "71\x00",
                                                  18));
-    EXPECT_EQ(host::machine().registry.value("Viewlark\\installed\\vlrk.opt"), "");
+    EXPECT_EQ(emu::TheMachine().registry.value("Viewlark\\installed\\vlrk.opt"), "");
 }
 
 TEST_F(ProductOptionsTest, PairsAreWrittenInOrderUpToTheirNul) {
@@ -70,7 +70,7 @@ TEST_F(ProductOptionsTest, AFileAlreadyThereStaysAsItWas) {
     AddLanguagePreference();
     WriteProductOptions();
     EXPECT_EQ(Read("VLRK/vlrk.opt"), "old");
-    EXPECT_FALSE(host::machine().registry.exists("Viewlark\\installed\\vlrk.opt"));
+    EXPECT_FALSE(emu::TheMachine().registry.exists("Viewlark\\installed\\vlrk.opt"));
 }
 
 TEST_F(ProductOptionsTest, AFileCutByAFullDiskIsRemovedAndNotLogged) {
@@ -78,17 +78,17 @@ TEST_F(ProductOptionsTest, AFileCutByAFullDiskIsRemovedAndNotLogged) {
     AddLanguagePreference(); // 18 bytes
     for (std::uint64_t room : {0u, 1u, 2u, 9u, 17u}) {
         SCOPED_TRACE(room);
-        host::machine().dos.faults.space_left['C'] = room;
+        emu::TheMachine().dos.faults.space_left['C'] = room;
         WriteProductOptions();
         EXPECT_FALSE(std::filesystem::exists(C("VLRK/vlrk.opt")));
-        EXPECT_FALSE(host::machine().registry.exists("Viewlark\\installed\\vlrk.opt"));
-        EXPECT_EQ(host::machine().dos.open_files(), 0u);
+        EXPECT_FALSE(emu::TheMachine().registry.exists("Viewlark\\installed\\vlrk.opt"));
+        EXPECT_EQ(emu::TheMachine().dos.open_files(), 0u);
     }
     // With room again the file is written whole, as if never tried.
-    host::machine().dos.faults.space_left.erase('C');
+    emu::TheMachine().dos.faults.space_left.erase('C');
     WriteProductOptions();
     EXPECT_EQ(Read("VLRK/vlrk.opt").size(), 18u);
-    EXPECT_EQ(host::machine().registry.value("Viewlark\\installed\\vlrk.opt"), "");
+    EXPECT_EQ(emu::TheMachine().registry.value("Viewlark\\installed\\vlrk.opt"), "");
 }
 
 TEST_F(ProductOptionsTest, ADestinationWithNoRoomForTheNameGetsNoFile) {
@@ -97,7 +97,7 @@ TEST_F(ProductOptionsTest, ADestinationWithNoRoomForTheNameGetsNoFile) {
     std::string dest = "C:\\" + std::string(250, 'D');
     lstrcpy(InstallState.DestinationPath, dest.c_str());
     WriteProductOptions(); // must not overrun; nothing to check on disk but no crash
-    EXPECT_FALSE(host::machine().registry.exists("Viewlark\\installed"));
+    EXPECT_FALSE(emu::TheMachine().registry.exists("Viewlark\\installed"));
 }
 
 } // namespace

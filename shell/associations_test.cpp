@@ -18,7 +18,7 @@ class AssociationsTest : public MachineTest {
     }
     static void Tick(int k) { InstallState.AssociationFlags[k] = 1; }
     static std::optional<std::string> Value(const char *path) {
-        return host::machine().registry.value(path);
+        return emu::TheMachine().registry.value(path);
     }
     static void Preset(const char *key, const char *value) {
         ASSERT_EQ(SetClassKeyValue(key, value), 0);
@@ -29,8 +29,8 @@ TEST_F(AssociationsTest, NoBoxTickedWritesOnlyTheClass) {
     AssociateExtensions();
     EXPECT_EQ(Value("Viewlark"), "Viewlark");
     EXPECT_EQ(Value("Viewlark\\shell\\open\\command"), "C:\\VLRK\\VLRK.EXE \"%1\"");
-    EXPECT_FALSE(host::machine().registry.exists(".gif"));
-    EXPECT_FALSE(host::machine().registry.exists("Viewlark\\license"));
+    EXPECT_FALSE(emu::TheMachine().registry.exists(".gif"));
+    EXPECT_FALSE(emu::TheMachine().registry.exists("Viewlark\\license"));
 }
 
 TEST_F(AssociationsTest, PreviousClassesAreBackedUpBeforeTheExtensionChanges) {
@@ -70,15 +70,15 @@ TEST_F(AssociationsTest, OnlyTickedExtensionsAreTouched) {
     AssociateExtensions();
     EXPECT_EQ(Value(".jpg"), "Viewlark");
     EXPECT_EQ(Value(".tif"), "tiffile");
-    EXPECT_FALSE(host::machine().registry.exists("Viewlark\\license\\install\\.tif"));
+    EXPECT_FALSE(emu::TheMachine().registry.exists("Viewlark\\license\\install\\.tif"));
 }
 
 TEST_F(AssociationsTest, NoWorkBufferMeansNothingIsWritten) {
-    host::machine().kernel.fail_alloc_after = 1;
+    emu::TheMachine().kernel.fail_alloc_after = 1;
     Tick(0);
     AssociateExtensions();
-    EXPECT_FALSE(host::machine().registry.exists("Viewlark"));
-    EXPECT_FALSE(host::machine().registry.exists(".gif"));
+    EXPECT_FALSE(emu::TheMachine().registry.exists("Viewlark"));
+    EXPECT_FALSE(emu::TheMachine().registry.exists(".gif"));
 }
 
 TEST_F(AssociationsTest, AMainProgramTooLongForTheOpenCommandAssociatesNothing) {
@@ -86,7 +86,7 @@ TEST_F(AssociationsTest, AMainProgramTooLongForTheOpenCommandAssociatesNothing) 
     lstrcpy(InstallState.MainProgramPath, path.c_str());
     Tick(0);
     AssociateExtensions();
-    EXPECT_FALSE(host::machine().registry.exists(".gif"));
+    EXPECT_FALSE(emu::TheMachine().registry.exists(".gif"));
     path.pop_back();
     lstrcpy(InstallState.MainProgramPath, path.c_str());
     AssociateExtensions();
@@ -105,13 +105,13 @@ TEST_F(AssociationsTest, QueryKeepsTheTerminatorInsideTheBuffer) {
 }
 
 TEST_F(AssociationsTest, RefusedKeysAreSkippedQuietly) {
-    host::machine().registry.refuse_create("Viewlark\\license\\install\\.gif");
-    host::machine().registry.refuse_create(".jpg");
+    emu::TheMachine().registry.refuse_create("Viewlark\\license\\install\\.gif");
+    emu::TheMachine().registry.refuse_create(".jpg");
     Tick(0);
     Tick(1);
     AssociateExtensions();
     EXPECT_EQ(Value(".gif"), "Viewlark"); // no backup, still associated
-    EXPECT_FALSE(host::machine().registry.exists(".jpg"));
+    EXPECT_FALSE(emu::TheMachine().registry.exists(".jpg"));
     EXPECT_EQ(Value("Viewlark\\license\\install\\.jpg"), ""); // its backup stays
 }
 

@@ -15,7 +15,7 @@ using Strings = std::vector<std::string>;
 
 class InstallLogTest : public MachineTest {
   protected:
-    static host::Registry &Reg() { return host::machine().registry; }
+    static emu::Registry &Reg() { return emu::TheMachine().registry; }
     static Strings Logged() { return Reg().subkeys("Viewlark\\installed"); }
     // The path in a buffer of exactly its size, so that reading past its
     // terminator is caught.
@@ -112,7 +112,7 @@ TEST_F(InstallLogTest, PathsThatNameNoFileAreNotLogged) {
 
 TEST_F(InstallLogTest, TheLogIsOnDiskAsEachFileIsLogged) {
     Log("C:\\VLRK\\VLRK.EXE");
-    host::ResetMachine(host::MachineConfig{prefix_, {}, false}); // no shutdown: a crash
+    emu::ResetMachine(emu::MachineConfig{prefix_, {}, false}); // no shutdown: a crash
     EXPECT_EQ(Logged(), Strings{"VLRK.EXE"});
 }
 

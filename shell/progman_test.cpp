@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/dde/commands.h"
+#include "platform/emulated/dde/commands.h"
 #include "startup/setup.h"
 #include "tests/unit/machine_fixture.h"
 
@@ -28,19 +28,19 @@ class ProgmanGroupTest : public MachineTest {
         ASSERT_LT(path.size(), sizeof InstallState.MainProgramPath);
         lstrcpy(InstallState.MainProgramPath, path.c_str());
     }
-    static host::Ddeml &Dde() { return host::machine().dde; }
-    static const host::ProgmanGroup *Group() { return Dde().progman().group("Viewlark"); }
+    static emu::Ddeml &Dde() { return emu::TheMachine().dde; }
+    static const emu::ProgmanGroup *Group() { return Dde().progman().group("Viewlark"); }
     // The commands that reached Program Manager, in order, with their answers.
     static std::vector<std::string> Sent() {
         std::vector<std::string> sent;
-        for (const auto &line : host::machine().transcript.lines)
+        for (const auto &line : emu::TheMachine().transcript.lines)
             if (line.rfind("dde ", 0) == 0)
                 sent.push_back(line);
         return sent;
     }
     static std::vector<std::string> ItemNames() {
         std::vector<std::string> names;
-        if (const host::ProgmanGroup *group = Group())
+        if (const emu::ProgmanGroup *group = Group())
             for (const auto &item : group->items)
                 names.push_back(item.name);
         return names;
@@ -59,11 +59,11 @@ class ProgmanGroupTest : public MachineTest {
         };
     }
     static void ExpectItems(const std::vector<Expected> &expected, const std::string &icon) {
-        const host::ProgmanGroup *group = Group();
+        const emu::ProgmanGroup *group = Group();
         ASSERT_NE(group, nullptr);
         ASSERT_EQ(group->items.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            const host::ProgmanItem &item = group->items[i];
+            const emu::ProgmanItem &item = group->items[i];
             EXPECT_EQ(item.name, expected[i].name);
             EXPECT_EQ(item.command_line, expected[i].command_line) << item.name;
             EXPECT_EQ(item.icon_path, icon) << item.name;
@@ -122,7 +122,7 @@ TEST_F(ProgmanGroupTest, ASecondInstallationReplacesTheSevenItemsAndKeepsTheRest
         EXPECT_EQ(line.substr(line.size() - 3), " ok") << line;
     auto items = SevenItems("D:\\NEW\\VLRK.EXE", "D:\\NEW\\");
     items.insert(items.begin(), {"Notes", "notes.txt", std::nullopt});
-    const host::ProgmanGroup *group = Group();
+    const emu::ProgmanGroup *group = Group();
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->items[0].icon_path, "");
     group = nullptr;
@@ -391,20 +391,20 @@ class ProgmanPathTest : public ProgmanGroupTest {
     // Installs the group for `path` and checks what Program Manager holds.
     void ExpectOnlyTheSevenItems(const std::string &path) {
         ASSERT_TRUE(Dde().progman().execute("[DeleteGroup(Viewlark)]") || Group() == nullptr);
-        host::machine().transcript.lines.clear();
+        emu::TheMachine().transcript.lines.clear();
         SetPath(path);
         EXPECT_EQ(CreateProgramGroup(), 0) << path;
         auto sent = Sent();
         EXPECT_EQ(sent.size(), 16u) << path;
         for (const std::string &line : sent) {
-            auto commands = host::ParseProgmanCommands(Unquoted(line));
+            auto commands = emu::ParseProgmanCommands(Unquoted(line));
             ASSERT_TRUE(commands.has_value()) << line;
             EXPECT_EQ(commands->size(), 1u) << line;
         }
         std::string directory = path.substr(0, path.find_last_of("\\/:") + 1);
         ExpectItems(SevenItems(path, directory), path);
         ASSERT_EQ(Dde().progman().groups().size(), 2u) << path;
-        const host::ProgmanGroup *accessories = Dde().progman().group("Accessories");
+        const emu::ProgmanGroup *accessories = Dde().progman().group("Accessories");
         ASSERT_NE(accessories, nullptr) << path;
         ASSERT_EQ(accessories->items.size(), 1u) << path;
         EXPECT_EQ(accessories->items[0].command_line, "calc.exe") << path;
@@ -427,7 +427,7 @@ TEST_F(ProgmanPathTest, PathsThatWouldEndAParameterAreQuoted) {
     // The quotes are Program Manager's, not the path's.
     SetPath("C:\\A(1)\\VLRK.EXE");
     Dde().progman().execute("[DeleteGroup(Viewlark)]");
-    host::machine().transcript.lines.clear();
+    emu::TheMachine().transcript.lines.clear();
     ASSERT_EQ(CreateProgramGroup(), 0);
     EXPECT_EQ(Unquoted(Sent()[10]), "[AddItem(\"C:\\A(1)\\VLRK.EXE . -u\",\"Uninstall Viewlark\","
                                     "\"C:\\A(1)\\VLRK.EXE\",1)]");

@@ -20,22 +20,22 @@ TEST_F(ProbeTest, Windows3HasNoProbe) {
     InstallState.LongFileNamesAvailable = 1;
     DetectLongFileNames();
     EXPECT_EQ(InstallState.LongFileNamesAvailable, 0);
-    EXPECT_FALSE(host::machine().dos.issued(0x71A0));
+    EXPECT_FALSE(emu::TheMachine().dos.issued(0x71A0));
 }
 
 TEST_F(ProbeTest, OnlyTheMissingInterfaceMeansNoLongNames) {
     Windows("3.95");
     DetectLongFileNames();
     EXPECT_EQ(InstallState.LongFileNamesAvailable, 1);
-    EXPECT_TRUE(host::machine().dos.issued(0x71A0));
+    EXPECT_TRUE(emu::TheMachine().dos.issued(0x71A0));
 
     Windows("3.95");
-    host::machine().dos.faults.absent.insert(0x71A0);
+    emu::TheMachine().dos.faults.absent.insert(0x71A0);
     DetectLongFileNames();
     EXPECT_EQ(InstallState.LongFileNamesAvailable, 0);
 
     Windows("4.0");
-    host::machine().dos.faults.fail[0x71A0] = 0x0003; // path not found: still long names
+    emu::TheMachine().dos.faults.fail[0x71A0] = 0x0003; // path not found: still long names
     DetectLongFileNames();
     EXPECT_EQ(InstallState.LongFileNamesAvailable, 1);
 }

@@ -13,7 +13,7 @@
 namespace {
 
 using namespace wizard_test;
-using host::machine;
+using emu::TheMachine;
 namespace fs = std::filesystem;
 
 // Answers that go straight through each dialog.
@@ -51,7 +51,7 @@ class SequenceTest : public WizardTest {
     // A new machine with nothing installed, for the next case of a table.
     void Fresh() {
         ClosePayload();
-        host::ShutdownMachine();
+        emu::ShutdownMachine();
         fs::remove_all(prefix_);
         fs::create_directories(C());
         seen_.clear();
@@ -63,7 +63,7 @@ class SequenceTest : public WizardTest {
     // earlier runs left.
     void Again() {
         ClosePayload();
-        host::ShutdownMachine();
+        emu::ShutdownMachine();
         seen_.clear();
         Boot();
         Prepare();
@@ -83,7 +83,7 @@ class SequenceTest : public WizardTest {
     std::int16_t Install(const std::string &script) {
         Script(script);
         std::int16_t status = RunInstallSequence();
-        EXPECT_EQ(machine().user.script_left(), 0u) << "answers left over";
+        EXPECT_EQ(TheMachine().user.script_left(), 0u) << "answers left over";
         EXPECT_FALSE(PayloadHeld());
         return status;
     }
@@ -103,7 +103,7 @@ class SequenceTest : public WizardTest {
         return std::any_of(Transcript().begin(), Transcript().end(),
                            [](const std::string &l) { return l.starts_with("dde "); });
     }
-    static bool Associated() { return machine().registry.exists(".gif"); }
+    static bool Associated() { return TheMachine().registry.exists(".gif"); }
     static int Started() {
         return static_cast<int>(
             std::count_if(Transcript().begin(), Transcript().end(),
@@ -234,7 +234,7 @@ TEST_F(SequenceTest, EachWayOutHasItsExitStatus) {
              Pack();
          },
          std::string(kPath) + kAgree + kSkip + "ok\n", STATUS_FAILED},
-        {"a full destination", [] { machine().dos.faults.space_left['C'] = 12; },
+        {"a full destination", [] { TheMachine().dos.faults.space_left['C'] = 12; },
          std::string(kPath) + kAgree + kSkip + "ok\n", STATUS_FAILED},
         {"a silent destination that cannot be made",
          [this] { Options("sSilent=1\nsDefPath16=C:\\..\\VLRK\n"); }, std::string(kAgree) + "ok\n",
@@ -252,7 +252,7 @@ TEST_F(SequenceTest, EachWayOutHasItsExitStatus) {
             EXPECT_FALSE(AnythingCopied());
         }
         SubstituteMessageTable(1, 0);
-        machine().dos.faults.space_left.erase('C');
+        TheMachine().dos.faults.space_left.erase('C');
         product_.resize(3);
     }
 }
@@ -262,7 +262,7 @@ TEST_F(SequenceTest, SkipOnTheChecklistInstallsWithoutAssociations) {
     EXPECT_TRUE(Copied());
     EXPECT_TRUE(GroupMade());
     EXPECT_FALSE(Associated());
-    EXPECT_FALSE(machine().registry.exists("Viewlark\\shell"));
+    EXPECT_FALSE(TheMachine().registry.exists("Viewlark\\shell"));
     EXPECT_TRUE(ProductOptions().has_value());
     EXPECT_EQ(Started(), 1);
 }
@@ -369,20 +369,20 @@ TEST_F(SequenceTest, LinksPlantedInTheDestinationAreReplacedOrRefused) {
 // again as its last record.
 TEST_F(SequenceTest, TheDataFilesRecordSaysTheLastCopyEnded) {
     const std::string all = std::string(kPath) + kAgree + kSkip + kExit;
-    auto logged = [] { return machine().registry.subkeys("Viewlark\\installed"); };
+    auto logged = [] { return TheMachine().registry.subkeys("Viewlark\\installed"); };
     Install(all);
     EXPECT_EQ(logged(), (std::vector<std::string>{"VLRK.EXE", "README.TXT", "SAMPLES$PICTURE.VKP",
                                                   "DEF.VKD", "vlrk.opt"}));
 
     // Again, with room on the disk for the main program only.
     Again();
-    machine().dos.faults.space_left['C'] = 12;
+    TheMachine().dos.faults.space_left['C'] = 12;
     Install(std::string(kPath) + kAgree + kSkip + "ok\n");
     EXPECT_EQ(Messages().size(), 1u);
     EXPECT_EQ(logged(), (std::vector<std::string>{"VLRK.EXE", "README.TXT", "SAMPLES$PICTURE.VKP",
                                                   "vlrk.opt"}));
 
-    machine().dos.faults.space_left.erase('C');
+    TheMachine().dos.faults.space_left.erase('C');
     Again();
     Install(all);
     EXPECT_TRUE(Messages().empty());
@@ -420,7 +420,7 @@ TEST_F(SequenceTest, SilentModeWaitsOnlyForTheAgreementAndStartsTheProduct) {
     EXPECT_TRUE(Associated()); // no "sAssoc": every format
     for (const char *ext :
          {".gif", ".jpg", ".pcx", ".png", ".bmp", ".rle", ".dib", ".tif", ".tga", ".pcd"})
-        EXPECT_EQ(machine().registry.value(ext), "Viewlark") << ext;
+        EXPECT_EQ(TheMachine().registry.value(ext), "Viewlark") << ext;
     EXPECT_TRUE(Saw("winexec \"C:\\\\QUIET\\\\VLRK.EXE\" 1"));
     EXPECT_EQ(Shown(200) + Shown(240) + Shown(230), 0);
 }
@@ -450,14 +450,15 @@ TEST_F(SequenceTest, SilentModeEndsAfterTheMessageWhenTheDestinationCannotBeMade
 // of them adds a command of its own.
 TEST_F(SequenceTest, ADestinationFromTheOptionsFileAddsNoProgramManagerCommand) {
     const std::string folder = "X)][DeleteGroup(Accessories)][CreateGroup(Y";
-    ASSERT_TRUE(machine().dde.progman().execute("[CreateGroup(Accessories)][AddItem(calc.exe)]"));
+    ASSERT_TRUE(
+        TheMachine().dde.progman().execute("[CreateGroup(Accessories)][AddItem(calc.exe)]"));
     Options("sSilent=1\nsDefPath16=C:\\" + folder + "\n");
     Install(kAgree);
     EXPECT_TRUE(Copied(folder));
-    const host::ProgmanGroup *accessories = machine().dde.progman().group("Accessories");
+    const emu::ProgmanGroup *accessories = TheMachine().dde.progman().group("Accessories");
     ASSERT_NE(accessories, nullptr);
     EXPECT_EQ(accessories->items.size(), 1u);
-    const host::ProgmanGroup *group = machine().dde.progman().group("Viewlark");
+    const emu::ProgmanGroup *group = TheMachine().dde.progman().group("Viewlark");
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->items.size(), 7u);
     EXPECT_EQ(group->items[0].command_line, "C:\\" + folder + "\\VLRK.EXE");

@@ -62,7 +62,7 @@ class InstallerDirectoryTest : public MachineTest,
                                public ::testing::WithParamInterface<DirectoryCase> {};
 
 TEST_P(InstallerDirectoryTest, CutsBehindTheLastSeparator) {
-    host::machine().module_dos_path = GetParam().moduleDos;
+    emu::TheMachine().module_dos_path = GetParam().moduleDos;
     InitInstance(7);
     EXPECT_EQ(InstallState.InstanceHandle, 7);
     EXPECT_STREQ(InstallState.InstallerDirectory, GetParam().expected);
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, InstallerDirectoryTest,
                          });
 
 TEST_F(MachineTest, InstallerDirectoryNeverOverrunsWithALongModulePath) {
-    host::machine().module_dos_path = std::string(300, 'A') + ":";
+    emu::TheMachine().module_dos_path = std::string(300, 'A') + ":";
     InitInstance(1);
     EXPECT_LT(std::string(InstallState.InstallerDirectory).size(), std::size_t{PATH_SIZE});
 }
@@ -100,7 +100,7 @@ TEST_F(MachineTest, AModulePathThatDoesNotFitIsAFailureNeverACutPath) {
     // 259 characters fit, and come back whole.
     const std::string fits = "C:\\" + std::string(246, 'F') + "\\SETUP.EXE";
     ASSERT_EQ(fits.size(), 259u);
-    host::machine().module_dos_path = fits;
+    emu::TheMachine().module_dos_path = fits;
     EXPECT_EQ(GetModuleFileName(1, name, PATH_SIZE), 259);
     EXPECT_EQ(std::string(name), fits);
     EXPECT_EQ(GetModuleFileName(1, name, 259), 0);
@@ -129,7 +129,7 @@ TEST_F(MachineTest, TheInstallersOwnFolderIsNeverADriveOfThePrefix) {
             std::ofstream(prefix_ / (std::string("drive_") + d) / "vlrkopt.ini") << "other=1\n";
         }
         Boot(outside / "SETUP");
-        EXPECT_EQ(host::machine().module_dos_path, c.module);
+        EXPECT_EQ(emu::TheMachine().module_dos_path, c.module);
         InitInstance(1);
         std::string own = std::string(c.module).substr(0, 3);
         EXPECT_EQ(std::string(InstallState.InstallerDirectory), own);
@@ -140,7 +140,7 @@ TEST_F(MachineTest, TheInstallersOwnFolderIsNeverADriveOfThePrefix) {
         _lclose(file);
         EXPECT_STREQ(text, "mine=1\n") << c.module;
         for (char d : c.drives)
-            EXPECT_EQ(host::DriveRoot(static_cast<char>(d - 'a' + 'A')),
+            EXPECT_EQ(emu::DriveRoot(static_cast<char>(d - 'a' + 'A')),
                       prefix_ / (std::string("drive_") + d));
     }
     // Every letter a drive folder: the installer has no DOS path at all.
@@ -191,7 +191,7 @@ TEST_F(MachineTest, WindowsClassIsAskedOnlyOnce) {
     WriteIni("[windows]\nversion=3.10\n");
     Boot();
     EXPECT_EQ(GetWindowsClass(), 0);
-    host::machine().personality.winnt = true;
+    emu::TheMachine().personality.winnt = true;
     EXPECT_EQ(GetWindowsClass(), 0); // cached
     ResetWindowsClass();
     EXPECT_EQ(GetWindowsClass(), 2);

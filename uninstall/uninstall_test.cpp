@@ -32,7 +32,7 @@ class UninstallTest : public MachineTest {
         RegCloseKey(key);
     }
     static std::string Value(const char *key) {
-        auto v = host::machine().registry.value(key);
+        auto v = emu::TheMachine().registry.value(key);
         return v ? *v : "(none)";
     }
 };
@@ -47,7 +47,7 @@ TEST_F(UninstallTest, LoggedNamesStayInsideTheDestination) {
              "C:$OUTSIDE.TXT", "$OUTSIDE.TXT", ".$RO.TXT"});
 
     EXPECT_EQ(RunUninstaller(1, ". -u -s"), UNINSTALL_DONE);
-    for (const std::string &line : host::machine().transcript.lines)
+    for (const std::string &line : emu::TheMachine().transcript.lines)
         EXPECT_FALSE(line.starts_with("message ")) << line;
     EXPECT_TRUE(fs::exists(C("OUTSIDE.TXT")));
     EXPECT_FALSE(fs::exists(C("VLRK/HELP"))); // emptied, so gone
@@ -66,13 +66,13 @@ TEST_F(UninstallTest, WithoutLongFileNamesTheClassicCallsServe) {
     test_files::WriteText(C("VLRK/FONTS/A.FON"), "x");
     test_files::WriteText(C("VLRK/MINE.TXT"), "mine");
     Install({"VLRK.EXE", "FONTS$A.FON"});
-    host::machine().user.script("expect message Remove Viewlark from C:\\VLRK\nclick 6\n"
-                                "expect message which holds what Viewlark did not install\nok\n");
+    emu::TheMachine().user.script("expect message Remove Viewlark from C:\\VLRK\nclick 6\n"
+                                  "expect message which holds what Viewlark did not install\nok\n");
     EXPECT_EQ(RunUninstaller(1, ". -u"), UNINSTALL_DONE);
     EXPECT_FALSE(fs::exists(C("VLRK/FONTS")));
     EXPECT_EQ(test_files::ReadText(C("VLRK/MINE.TXT")), "mine");
-    EXPECT_EQ(host::machine().dos.calls[0x41], 2u); // the classic delete, once for each file
-    EXPECT_EQ(host::machine().dos.calls[0x3A],
+    EXPECT_EQ(emu::TheMachine().dos.calls[0x41], 2u); // the classic delete, once for each file
+    EXPECT_EQ(emu::TheMachine().dos.calls[0x3A],
               2u); // remove-folder: FONTS, and C:\VLRK, which stays
 }
 
@@ -96,7 +96,7 @@ TEST_F(UninstallTest, OnlyADotThenItsSwitchesAskForIt) {
         SCOPED_TRACE(k.line);
         Install({"VLRK.EXE"});
         if (k.status == UNINSTALL_DECLINED)
-            host::machine().user.script("expect message Remove Viewlark\nclick 7\n");
+            emu::TheMachine().user.script("expect message Remove Viewlark\nclick 7\n");
         EXPECT_EQ(RunUninstaller(1, k.line), k.status);
         EXPECT_EQ(fs::exists(C("VLRK/VLRK.EXE")), k.status != UNINSTALL_DONE);
     }

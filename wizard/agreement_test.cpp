@@ -9,7 +9,7 @@ using namespace wizard_test;
 
 class AgreementDialogTest : public WizardTest {
   protected:
-    static std::size_t OwnFonts() { return host::machine().user.count_gdi(host::GdiKind::Font); }
+    static std::size_t OwnFonts() { return emu::TheMachine().user.count_gdi(emu::GdiKind::Font); }
     static std::string Licence() {
         return std::string(LookupMessage("license")) + LookupMessage("license2") +
                LookupMessage("license3");
@@ -24,7 +24,7 @@ TEST_F(AgreementDialogTest, ShowsTheThreePartsReadOnlyAtTheTopInTimesNewRoman) {
     EXPECT_EQ(Run(IDD_AGREEMENT, AgreementDialogProc), 0);
 
     const Seen &seen = First(IDD_AGREEMENT);
-    const host::Window &text = seen.control(101);
+    const emu::Window &text = seen.control(101);
     EXPECT_EQ(text.text, Licence());
     EXPECT_TRUE(text.read_only);
     EXPECT_EQ(text.first_line, 0);
@@ -32,7 +32,7 @@ TEST_F(AgreementDialogTest, ShowsTheThreePartsReadOnlyAtTheTopInTimesNewRoman) {
     EXPECT_EQ(seen.top.text, "Viewlark License Agreement");
 
     // The field's font is the one the dialog made, as long as it is open.
-    const host::GdiObject *font = host::machine().user.gdi_object(text.font, host::GdiKind::Font);
+    const emu::GdiObject *font = emu::TheMachine().user.gdi_object(text.font, emu::GdiKind::Font);
     EXPECT_EQ(font, nullptr);                  // deleted by now
     EXPECT_EQ(fontsOpen, fontsBefore + 1 + 1); // the template's own font and ours
     EXPECT_EQ(OwnFonts(), fontsBefore);
@@ -43,10 +43,10 @@ TEST_F(AgreementDialogTest, TheFontIsTheAgreedOne) {
     LOGFONT made{};
     bool found = false;
     idle_ = [&] {
-        const host::Window *text = host::machine().user.top_control(101);
+        const emu::Window *text = emu::TheMachine().user.top_control(101);
         ASSERT_NE(text, nullptr);
-        const host::GdiObject *font =
-            host::machine().user.gdi_object(text->font, host::GdiKind::Font);
+        const emu::GdiObject *font =
+            emu::TheMachine().user.gdi_object(text->font, emu::GdiKind::Font);
         ASSERT_NE(font, nullptr);
         ASSERT_EQ(text->font, AgreementFontHeld());
         made = font->font;
@@ -76,7 +76,7 @@ TEST_F(AgreementDialogTest, ASelectionSnapsBackToTheStartAndTheTop) {
     ASSERT_GE(seen_.size(), 5u);
     for (std::size_t i = 1; i < seen_.size(); i++) {
         SCOPED_TRACE(i);
-        const host::Window &text = seen_[i].control(101);
+        const emu::Window &text = seen_[i].control(101);
         EXPECT_EQ(text.sel_start, text.sel_end);
         if (text.sel_start == 0) {
             EXPECT_EQ(text.first_line, 0);
@@ -101,11 +101,11 @@ TEST_F(AgreementDialogTest, ExitAndCloseEndWithMinusOneAndReleaseTheFont) {
 }
 
 TEST_F(AgreementDialogTest, WithoutItsFontTheTextKeepsTheDialogFont) {
-    host::machine().user.fail_font_after = 1;
+    emu::TheMachine().user.fail_font_after = 1;
     HFONT shown = 1;
     HFONT dialogFont = 0;
     idle_ = [&] {
-        auto &user = host::machine().user;
+        auto &user = emu::TheMachine().user;
         shown = user.top_control(101)->font;
         dialogFont = user.window(user.top())->dialog_font;
     };

@@ -23,7 +23,7 @@ TEST_F(GreyTest, DialogAndStaticsEverywhereButtonsOnlyWhereBoxesStand) {
         {"association", AssociationDialogProc, true},
         {"language", LanguageDialogProc, true},
     };
-    auto &user = host::machine().user;
+    auto &user = emu::TheMachine().user;
     HBRUSH grey = (HBRUSH)GetStockObject(LTGRAY_BRUSH);
     for (const ProcCase &p : procs) {
         for (WORD kind = CTLCOLOR_MSGBOX; kind <= CTLCOLOR_STATIC; kind++) {
@@ -33,7 +33,7 @@ TEST_F(GreyTest, DialogAndStaticsEverywhereButtonsOnlyWhereBoxesStand) {
                             (p.buttons && kind == CTLCOLOR_BTN);
             BOOL answer = p.proc(0, WM_CTLCOLOR, dc, MAKELPARAM(0, kind));
             EXPECT_EQ((HBRUSH)answer, greyKind ? grey : 0);
-            EXPECT_EQ(user.gdi_object(dc, host::GdiKind::Dc)->bk_colour,
+            EXPECT_EQ(user.gdi_object(dc, emu::GdiKind::Dc)->bk_colour,
                       greyKind ? RGB(192, 192, 192) : RGB(255, 255, 255));
             ReleaseDC(0, dc);
         }

@@ -37,16 +37,16 @@ TEST_F(PathDialogTest, ABlankAnywhereIsRefusedAndTheDialogStaysOpen) {
     for (const char *refused : {"C:\\MY VLRK", " C:\\VLRK", "C:\\VLRK ", " "}) {
         SCOPED_TRACE(std::string("[") + refused + "]");
         seen_.clear();
-        host::machine().transcript.lines.clear();
+        emu::TheMachine().transcript.lines.clear();
         std::string pathAtBox;
         std::size_t depthAtBox = 0;
         HWND ownerAtBox = 0, dialogAtBox = 0;
         idle_ = [&] {
             if (seen_.back().top.message_box) {
                 pathAtBox = InstallState.DestinationPath;
-                depthAtBox = host::machine().user.modal.size();
+                depthAtBox = emu::TheMachine().user.modal.size();
                 ownerAtBox = seen_.back().top.owner;
-                dialogAtBox = host::machine().user.modal.front();
+                dialogAtBox = emu::TheMachine().user.modal.front();
             }
         };
         Script(std::string("type 101 ") + refused + "\nclick 1\nok\nexpect dialog 200\n" +
@@ -59,7 +59,7 @@ TEST_F(PathDialogTest, ABlankAnywhereIsRefusedAndTheDialogStaysOpen) {
         EXPECT_STREQ(InstallState.DestinationPath, "C:\\OK");
         ASSERT_EQ(Messages().size(), 1u);
         EXPECT_EQ(Messages()[0], std::string("message \"") + kBadPathCaption + "\" " +
-                                     host::Quote(LookupMessage("badPath")));
+                                     emu::Quote(LookupMessage("badPath")));
         // After the box the field still shows what was refused.
         bool afterBox = false;
         for (const Seen &s : seen_) {

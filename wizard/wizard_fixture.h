@@ -114,9 +114,9 @@ inline Bytes StringBytes(std::string_view text) {
 
 // What the user saw when a dialog waited: the window on top and its controls.
 struct Seen {
-    host::Window top;
-    std::map<std::int16_t, host::Window> controls;
-    const host::Window &control(std::int16_t id) const { return controls.at(id); }
+    emu::Window top;
+    std::map<std::int16_t, emu::Window> controls;
+    const emu::Window &control(std::int16_t id) const { return controls.at(id); }
     bool is_dialog(int number) const {
         return !top.message_box && top.resource_number && *top.resource_number == number;
     }
@@ -137,7 +137,7 @@ class WizardTest : public MachineTest {
         InstallState.OptionList.Keys = keys_;
         InstallState.OptionList.Values = values_;
         InstallState.OptionList.Count = 0;
-        host::machine().user.on_idle = [this] { Record(); };
+        emu::TheMachine().user.on_idle = [this] { Record(); };
     }
 
     // The installer's own resources plus `extra` (dialog templates by number,
@@ -172,7 +172,7 @@ class WizardTest : public MachineTest {
             e.data = payload_;
             entries.push_back(e);
         }
-        host::machine().resources.load_image(formats::WriteResImage(entries));
+        emu::TheMachine().resources.load_image(formats::WriteResImage(entries));
     }
     // Drops dialog `number` from the resources, as if it had never been built.
     void DropDialog(std::uint16_t number) {
@@ -192,11 +192,13 @@ class WizardTest : public MachineTest {
         strings_.push_back(value);
         ASSERT_TRUE(AddOption(k, strings_.back().data()));
     }
-    static void Script(std::string_view lines) { host::machine().user.script(lines); }
+    static void Script(std::string_view lines) { emu::TheMachine().user.script(lines); }
     static std::int16_t Run(std::int16_t dialog, DLGPROC proc) {
         return ShowLocalizedDialog(InstallState.InstanceHandle, dialog, 0, proc);
     }
-    static const std::vector<std::string> &Transcript() { return host::machine().transcript.lines; }
+    static const std::vector<std::string> &Transcript() {
+        return emu::TheMachine().transcript.lines;
+    }
     static bool Saw(const std::string &line) {
         for (const std::string &l : Transcript())
             if (l == line)
@@ -228,13 +230,13 @@ class WizardTest : public MachineTest {
     }
 
     void Record() {
-        auto &user = host::machine().user;
-        const host::Window *top = user.window(user.top());
+        auto &user = emu::TheMachine().user;
+        const emu::Window *top = user.window(user.top());
         if (!top)
             return;
         Seen s{*top, {}};
         for (HWND h : top->controls)
-            if (const host::Window *c = user.window(h))
+            if (const emu::Window *c = user.window(h))
                 s.controls.emplace(c->id, *c);
         seen_.push_back(std::move(s));
         if (idle_)

@@ -1,7 +1,7 @@
 // disk.h -- what the DOS services need of the disk: the file system their
 // drives are on, under either platform.
 //
-// Two sides implement it: platform/host/disk_posix.cpp (the drive folders
+// Two sides implement it: platform/emulated/disk_posix.cpp (the drive folders
 // of the emulated machine's prefix) and platform/win32/disk_win32.cpp
 // (real Windows paths). Paths are DOS paths exactly as the caller of
 // interrupt 21h gave them; every function returns 0 or a DOS error code.

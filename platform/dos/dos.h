@@ -2,7 +2,7 @@
 // personality, the handle table and the test hooks.
 //
 // DOS3Call (platform/win16.h) dispatches to the state kept here. The state
-// lives in the one emulated machine on the host build and in a static on the
+// lives in the one emulated machine on the Linux build and in a static on the
 // Win32 build; TheDos() returns it.
 #pragma once
 

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 class DosTest : public MachineTest {
   protected:
     DosTest() { log_dos_calls_ = true; } // these tests read the DOS call log
-    dos::DosMachine &Dos() { return host::machine().dos; }
+    dos::DosMachine &Dos() { return emu::TheMachine().dos; }
 
     static DOSREGS Path(WORD ax, LPCSTR path, WORD cx = 0) {
         DOSREGS r = {};
@@ -576,9 +576,9 @@ TEST_F(DosTest, VolumeInformation) {
 
 TEST_F(DosTest, CurrentDriveAndDirectory) {
     fs::create_directories(prefix_ / "drive_d");
-    host::machine().personality.current_drive = 'D';
-    host::machine().personality.current_dirs['C'] = "\\WORK\\SUB";
-    host::machine().personality.current_dirs['D'] = "\\";
+    emu::TheMachine().personality.current_drive = 'D';
+    emu::TheMachine().personality.current_dirs['C'] = "\\WORK\\SUB";
+    emu::TheMachine().personality.current_dirs['D'] = "\\";
     EXPECT_EQ(LOBYTE(Handle(0x1900, 0).ax), 3);
 
     auto get = [](WORD ax, BYTE drive, std::string &out) {
@@ -604,22 +604,22 @@ TEST_F(DosTest, CurrentDriveAndDirectory) {
     }
     // 47h has 64 bytes for the path; a longer one only fits 7147h's buffer.
     std::string deep = "\\" + std::string(70, 'D');
-    host::machine().personality.current_dirs['C'] = deep;
+    emu::TheMachine().personality.current_dirs['C'] = deep;
     EXPECT_NE(get(0x4700, 3, dir), 0);
     EXPECT_EQ(get(0x7147, 3, dir), 0);
     EXPECT_EQ(dir, deep.substr(1));
     // An odd current directory is tidied: one that climbs out is the root.
-    host::machine().personality.current_dirs['C'] = "/a/./b/../c";
+    emu::TheMachine().personality.current_dirs['C'] = "/a/./b/../c";
     EXPECT_EQ(get(0x4700, 3, dir), 0);
     EXPECT_EQ(dir, "a\\c");
-    host::machine().personality.current_dirs['C'] = "\\..\\..";
+    emu::TheMachine().personality.current_dirs['C'] = "\\..\\..";
     EXPECT_EQ(get(0x4700, 3, dir), 0);
     EXPECT_EQ(dir, "");
 }
 
 TEST_F(DosTest, RelativeNamesUseTheCurrentDirectory) {
     fs::create_directories(C("Work"));
-    host::machine().personality.current_dirs['C'] = "\\work";
+    emu::TheMachine().personality.current_dirs['C'] = "\\work";
     DOSREGS r = Open(0x6C00, "NEW.TXT", 0x42, 0x12);
     ASSERT_FALSE(r.carry);
     _lclose(static_cast<HFILE>(r.ax));

@@ -1,5 +1,5 @@
 // copied_pages.h -- the one place hmemcpy differs between the platforms.
-// Each platform defines ReleaseCopiedPages (platform/host/kernel.cpp,
+// Each platform defines ReleaseCopiedPages (platform/emulated/kernel.cpp,
 // platform/win32/win16_win32.cpp); the strings library calls it.
 #pragma once
 

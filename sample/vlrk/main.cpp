@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/machine.h"
-#include "uninstall/uninstall.h"
+#include "platform/emulated/machine.h"
 #include "sample/vlrk/options.h"
+#include "uninstall/uninstall.h"
 
 namespace fs = std::filesystem;
 
@@ -76,9 +76,9 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i)
         line += (i > 1 ? " " : "") + std::string(argv[i]);
     if (AsksUninstall(line)) {
-        host::ResetMachine(host::MachineConfig{});
+        emu::ResetMachine(emu::MachineConfig{});
         std::int16_t status = RunUninstaller(1, line.c_str());
-        host::ShutdownMachine();
+        emu::ShutdownMachine();
         if (status != UNINSTALL_NOT_ASKED)
             return status;
     }

@@ -16,10 +16,10 @@
 #     ours; of the system, the C++ library;
 #   platform/dos/ and platform/strings/: of ours, platform/win16.h and their
 #     own headers;
-#   platform/host/ (the emulated Windows): platform/win16.h, the headers of
+#   platform/emulated/ (the emulated Windows): platform/win16.h, the headers of
 #     platform/, platform/dos/, platform/strings/ and formats/, and its own;
 #   platform/win32/ (real Windows): the same with its own in place of
-#     platform/host/'s, and <windows.h>;
+#     platform/emulated/'s, and <windows.h>;
 #   formats/: of ours, its own headers; of the system, the C++ library only,
 #     and the C library only in the two headers the installer includes;
 #   tools/vlrkpack/: formats/, payload/archive.h and its own headers;
@@ -28,7 +28,7 @@
 #   tools/progman/ (vlrk-progman): the emulated Windows' headers and its own;
 #   sample/ (the product): its own headers, and the uninstaller it carries
 #     (uninstall/) with the emulated machine that runs it
-#     (platform/host/machine.h) or platform/win16.h, the byte writer (formats/little_endian.h);
+#     (platform/emulated/machine.h) or platform/win16.h, the byte writer (formats/little_endian.h);
 #     nothing of the installer's.
 # Tests and what only tests use (*_test.cpp, *_fixture.h, tests/, fuzz/,
 # bench/) drive a platform and may include anything; nothing else may
@@ -100,8 +100,8 @@ while IFS= read -r file; do
       check "platform/dos/" "platform/win16\.h|platform/dos/$name\.h" "$cpp_library" "$file" ;;
     platform/strings/*)
       check "platform/strings/" "platform/win16\.h|platform/strings/$name\.h" "$cpp_library" "$file" ;;
-    platform/host/*)
-      check "platform/host/" "$platform_shared|platform/host/($name/)?$name\.h" ".+" "$file" ;;
+    platform/emulated/*)
+      check "platform/emulated/" "$platform_shared|platform/emulated/($name/)?$name\.h" ".+" "$file" ;;
     platform/win32/*)
       check "platform/win32/" "$platform_shared|platform/win32/$name\.h" ".+" "$file" ;;
     platform/*/*) no_rule "$file" ;;
@@ -117,10 +117,10 @@ while IFS= read -r file; do
       check "tools/wine-driver/" "formats/$name\.h|tools/wine-driver/$name\.h" ".+" "$file" ;;
     resources/*) check "resources/" "$name\.(h|rc)" "$name\.h" "$file" ;;
     sample/*)
-      check "sample/" "sample/($name/)?$name\.h|uninstall/$name\.h|platform/win16\.h|platform/host/machine\.h|formats/little_endian\.h" ".+" \
+      check "sample/" "sample/($name/)?$name\.h|uninstall/$name\.h|platform/win16\.h|platform/emulated/machine\.h|formats/little_endian\.h" ".+" \
         "$file" ;;
     tools/progman/*)
-      check "tools/progman/" "platform/host/($name/)?$name\.h|tools/progman/$name\.h" ".+" "$file" ;;
+      check "tools/progman/" "platform/emulated/($name/)?$name\.h|tools/progman/$name\.h" ".+" "$file" ;;
     *) no_rule "$file" ;;
   esac
 done < <(find . -type d \( -name 'build*' -o -path './.*' \) -prune -o -type f \

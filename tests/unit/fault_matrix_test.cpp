@@ -24,7 +24,7 @@
 namespace {
 
 using namespace wizard_test;
-using host::machine;
+using emu::TheMachine;
 namespace fs = std::filesystem;
 
 // What a run ended with.
@@ -46,7 +46,7 @@ const std::map<std::string, std::string> kReports = {
 
 struct Family {
     const char *name;
-    std::vector<std::string> functions; // host functions; empty: the DOS functions
+    std::vector<std::string> functions; // the emulated Windows' functions; empty: the DOS functions
     // Reports a failure of this family may call for. A run either completes
     // without any, or ends after one of these, or (where `silent_end`) ends
     // without a word, as when the user leaves.
@@ -73,7 +73,7 @@ class FaultMatrixTest : public WizardTest, public ::testing::WithParamInterface<
     // file beside the installer; `arm` runs just before the sequence starts.
     Outcome Install(const std::function<void()> &arm) {
         ClosePayload();
-        host::ShutdownMachine();
+        emu::ShutdownMachine();
         fs::remove_all(prefix_);
         fs::create_directories(C("SETUP"));
         // One option, so that the options file is read and vlrk.opt written.
@@ -82,11 +82,11 @@ class FaultMatrixTest : public WizardTest, public ::testing::WithParamInterface<
         Prepare();
         UseResources({}, payload_bytes_);
         lstrcpy(InstallState.InstallerDirectory, "C:\\SETUP\\");
-        auto &m = machine();
+        auto &m = TheMachine();
         m.kernel.clock = [tick = DWORD{0}]() mutable { return tick += 20; };
         m.user.on_idle = [] {
-            auto &user = machine().user;
-            const host::Window *top = user.window(user.top());
+            auto &user = TheMachine().user;
+            const emu::Window *top = user.window(user.top());
             if (!top)
                 return;
             if (top->message_box)
@@ -138,7 +138,7 @@ class FaultMatrixTest : public WizardTest, public ::testing::WithParamInterface<
     // Only the option tables and the option's two strings may outlive a
     // run (they are left to the process's end); nothing else may stay open.
     void ExpectNothingLeft() const {
-        auto &m = machine();
+        auto &m = TheMachine();
         const OPTIONLIST &list = InstallState.OptionList;
         std::multiset<std::string> strings = {"sVendor", "sample"};
         for (const auto &[handle, block] : m.kernel.blocks) {
@@ -160,8 +160,8 @@ class FaultMatrixTest : public WizardTest, public ::testing::WithParamInterface<
         EXPECT_TRUE(m.user.modal.empty());
         EXPECT_TRUE(m.user.windows.empty());
         EXPECT_TRUE(m.user.timers.empty());
-        EXPECT_EQ(m.user.count_gdi(host::GdiKind::Font), 0u);
-        EXPECT_EQ(m.user.count_gdi(host::GdiKind::Dc), 0u);
+        EXPECT_EQ(m.user.count_gdi(emu::GdiKind::Font), 0u);
+        EXPECT_EQ(m.user.count_gdi(emu::GdiKind::Dc), 0u);
         EXPECT_EQ(AgreementFontHeld(), 0);
         EXPECT_FALSE(PayloadHeld());
     }
@@ -184,13 +184,13 @@ TEST_P(FaultMatrixTest, EachCallFailedInTurn) {
     Outcome clean = Install([] {});
     ASSERT_TRUE(clean.complete);
     ASSERT_TRUE(clean.messages.empty());
-    std::vector<std::pair<std::string, long>> host_calls;
+    std::vector<std::pair<std::string, long>> emulated_calls;
     for (const std::string &f : family.functions)
-        if (auto it = machine().calls.counts.find(f); it != machine().calls.counts.end())
-            host_calls.emplace_back(f, it->second);
+        if (auto it = TheMachine().calls.counts.find(f); it != TheMachine().calls.counts.end())
+            emulated_calls.emplace_back(f, it->second);
     std::map<std::uint16_t, std::size_t> dos_calls;
     if (family.functions.empty()) {
-        dos_calls = machine().dos.calls;
+        dos_calls = TheMachine().dos.calls;
         dos_calls.erase(0x3E); // closing is a release: it never fails
     }
 
@@ -220,11 +220,11 @@ TEST_P(FaultMatrixTest, EachCallFailedInTurn) {
         for (const std::string &line : out.messages)
             EXPECT_TRUE(Allowed(line, family.reports)) << line;
     };
-    for (const auto &[function, count] : host_calls) {
+    for (const auto &[function, count] : emulated_calls) {
         for (long n = 1; n <= count; ++n) {
             Outcome out = Install([&, n, function = function] {
-                machine().calls.function = function;
-                machine().calls.at = n;
+                TheMachine().calls.function = function;
+                TheMachine().calls.at = n;
             });
             check(function + " call " + std::to_string(n), out);
         }
@@ -232,7 +232,7 @@ TEST_P(FaultMatrixTest, EachCallFailedInTurn) {
     for (const auto &[function, count] : dos_calls) {
         for (std::size_t n = 1; n <= count; ++n) {
             Outcome out = Install([&, n, function = function] {
-                machine().dos.faults.nth = dos::Faults::Nth{function, n, dos::kAccessDenied};
+                TheMachine().dos.faults.nth = dos::Faults::Nth{function, n, dos::kAccessDenied};
             });
             char name[8];
             std::snprintf(name, sizeof name, "%Xh", function);

@@ -25,7 +25,7 @@
 namespace {
 
 using namespace wizard_test;
-using host::machine;
+using emu::TheMachine;
 namespace fs = std::filesystem;
 
 std::string Upper(std::string s) {
@@ -50,16 +50,16 @@ class KillTest : public WizardTest {
     // The machine as the prefix holds it, and the installer carrying `product`.
     void Start(const std::vector<vlrkpack::MemoryEntry> &product) {
         ClosePayload();
-        host::ShutdownMachine();
+        emu::ShutdownMachine();
         Boot();
         Prepare();
         UseResources({}, vlrkpack::CompressPayload(vlrkpack::ArchiveBytes(product)));
         fs::create_directories(C("SETUP"));
         lstrcpy(InstallState.InstallerDirectory, "C:\\SETUP\\");
-        machine().kernel.clock = [tick = DWORD{0}]() mutable { return tick += 20; };
-        machine().user.on_idle = [] {
-            auto &user = machine().user;
-            const host::Window *top = user.window(user.top());
+        TheMachine().kernel.clock = [tick = DWORD{0}]() mutable { return tick += 20; };
+        TheMachine().user.on_idle = [] {
+            auto &user = TheMachine().user;
+            const emu::Window *top = user.window(user.top());
             if (top)
                 user.script(top->message_box ? "ok\n" : "click 1\n");
         };
@@ -83,8 +83,8 @@ class KillTest : public WizardTest {
             if (++count == instant)
                 std::raise(SIGKILL);
         };
-        machine().dos.on_issue = [tick](std::uint16_t) mutable { tick(); };
-        machine().calls.on_call = [tick](std::string_view) mutable { tick(); };
+        TheMachine().dos.on_issue = [tick](std::uint16_t) mutable { tick(); };
+        TheMachine().calls.on_call = [tick](std::string_view) mutable { tick(); };
         if (calls) { // the counting run stays in this process
             RunInstallSequence();
             *calls = count;
@@ -98,8 +98,8 @@ class KillTest : public WizardTest {
         }
         int status = 0;
         EXPECT_EQ(waitpid(child, &status, 0), child);
-        machine().dos.on_issue = nullptr;
-        machine().calls.on_call = nullptr;
+        TheMachine().dos.on_issue = nullptr;
+        TheMachine().calls.on_call = nullptr;
         return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
 
@@ -117,7 +117,7 @@ class KillTest : public WizardTest {
             }
         }
         std::set<std::string> logged;
-        for (const std::string &name : machine().registry.subkeys("Viewlark\\installed"))
+        for (const std::string &name : TheMachine().registry.subkeys("Viewlark\\installed"))
             logged.insert(Upper(name));
         if (!fs::exists(C("VLRK")))
             return;
@@ -176,7 +176,7 @@ TEST_F(KillTest, AKilledReinstallationLeavesASoundMachineAndTheNextOneEndsComple
         ExpectSound(second, false);
         EXPECT_TRUE(Install(second)) << "the installation after the kill did not complete";
         ExpectSound(second, true);
-        EXPECT_TRUE(machine().registry.exists("Viewlark\\installed\\DEF.VKD"));
+        EXPECT_TRUE(TheMachine().registry.exists("Viewlark\\installed\\DEF.VKD"));
     }
     EXPECT_EQ(killed, static_cast<int>(instants.size()));
     std::printf("[ kill ] %d kills at instants 1 to %ld of %ld calls\n", killed, instants.back(),

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/host/machine.h"
+#include "platform/emulated/machine.h"
 
 // What runs above the emulated machine in this test program starts afresh
 // with each boot: the installer's state in the installer's tests
@@ -23,14 +23,14 @@ class MachineTest : public ::testing::Test {
         Boot();
     }
     void TearDown() override {
-        host::ShutdownMachine();
+        emu::ShutdownMachine();
         std::error_code ec;
         std::filesystem::remove_all(prefix_, ec);
     }
     // Builds the machine anew from the prefix (after writing win16.ini, say),
     // with the installer's own file at `module` (a Linux path) when given.
     void Boot(const std::filesystem::path &module = {}) {
-        host::ResetMachine(host::MachineConfig{prefix_, module, false, log_dos_calls_});
+        emu::ResetMachine(emu::MachineConfig{prefix_, module, false, log_dos_calls_});
         ResetAboveTheMachine();
     }
     std::filesystem::path C(const std::string &relative = "") const {

@@ -9,7 +9,7 @@ run_setup choices.script
 expect_status 0
 expect_transcript "${ALL_DIALOGS[@]}" \
   'winexec "C:\\APPS\\VIEWLARK\\VLRK.EXE" 1'
-expect_same_as_host
+expect_same_as_emulated
 expect_product_in "$DRIVE_C/APPS/VIEWLARK"
 [ ! -e "$DRIVE_C/VLRK" ] || fail "the default path was used"
 diff <(sed -n '/^vlrk.opt:/,$p' "$WORK/report") - >&2 <<'PAIRS' || fail "VLRK.EXE was handed other options"

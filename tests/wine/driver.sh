@@ -11,7 +11,7 @@ while IFS='|' read -r script diagnostic; do
   grep -qF -- "$diagnostic" "$WORK/stderr" || { cat "$WORK/stderr" >&2; fail "$script: no diagnostic"; }
   [ "$(grep -c . "$WORK/stderr")" = 1 ] || { cat "$WORK/stderr" >&2; fail "$script: more than one line"; }
   ! installer_running || fail "$script: the installer is still running"
-  expect_same_as_host
+  expect_same_as_emulated
 done <<'CASES'
 wrong_dialog.script|vlrk-driver: script line 4 (expect dialog 240): the window on top is dialog 210 "Viewlark License Agreement"
 no_control.script|vlrk-driver: script line 3 (click 150): no control 150 in dialog 200 "VLRK Install - Windows"

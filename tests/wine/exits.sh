@@ -13,7 +13,7 @@ while IFS='|' read -r script seen; do
   expect_status 1 # the user left before anything was written
   # shellcheck disable=SC2086 # the names of the lines, one a word
   eval "expect_transcript $seen"
-  expect_same_as_host
+  expect_same_as_emulated
   [ ! -e "$DRIVE_C/VLRK" ] || fail "$script: C:\\VLRK was made"
   [ -z "$(reg_defaults 'HKCR\Viewlark' 'HKCR\.gif')" ] || fail "$script: the classes root changed"
   [ -z "$(group_folder Viewlark)" ] || fail "$script: a group was made"

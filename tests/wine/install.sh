@@ -17,7 +17,7 @@ run_setup install_all.script
 expect_status 0
 expect_transcript "${ALL_DIALOGS[@]}" \
   'winexec "C:\\VLRK\\VLRK.EXE" 1'
-expect_same_as_host
+expect_same_as_emulated
 expect_product_in "$DEST"
 [ ! -e "$DEST/vlrk.opt" ] || fail "vlrk.opt written without options"
 
@@ -68,7 +68,7 @@ wine cmd /c attrib +r 'C:\VLRK\README.TXT' >/dev/null 2>&1
 run_setup install_again.script
 expect_status 0
 expect_transcript "${ALL_DIALOGS[@]}"
-expect_same_as_host
+expect_same_as_emulated
 expect_product_in "$DEST"
 reg_defaults 'HKCR\Viewlark\license\install\.jpg' 'HKCR\.jpg' > "$WORK/classes"
 diff <(printf 'HKCR\\Viewlark\\license\\install\\.jpg\tjpegfile\nHKCR\\.jpg\tViewlark\n') "$WORK/classes" >&2 ||

@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib/common.bash"
 run_setup noautorun.script -noautorun -language=G
 expect_status 0
 expect_transcript "${ALL_DIALOGS[@]}"
-expect_same_as_host
+expect_same_as_emulated
 expect_product_in "$DRIVE_C/VLRK"
 # Two bytes of count, then key NUL value NUL.
 printf '\001\000prefLanguage\00071\000' | cmp - "$DRIVE_C/VLRK/vlrk.opt" || fail "vlrk.opt differs"

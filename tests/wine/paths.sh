@@ -19,7 +19,7 @@ expect_transcript \
   'dialog 200 "VLRK Install - Windows"' \
   'dialog 220 "Viewlark Installation"' \
   'dialog 230 "Installation Complete"'
-expect_same_as_host
+expect_same_as_emulated
 expect_product_in "$DRIVE_C/Applications/Viewlark_Viewer"
 [ ! -e "$DRIVE_C/MY VLRK" ] && [ ! -e "$DRIVE_C/MY" ] || fail "the refused path was made"
 # Skip: no association at all.

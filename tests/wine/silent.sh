@@ -41,7 +41,7 @@ expect_transcript \
   'dialog 210 "Viewlark License Agreement"' \
   'dialog 220 "Viewlark Installation"' \
   'winexec "C:\\VLRK\\VLRK.EXE" 1'
-expect_same_as_host
+expect_same_as_emulated
 expect_product_in "$DRIVE_C/VLRK"
 [ -z "$(reg_defaults 'HKCR\Viewlark\shell\open\command' "${EXTENSION_KEYS[@]}")" ] ||
   fail "sAssoc=0 associated"
@@ -52,7 +52,7 @@ options 'sSilent=1\r\nsAssoc=-1\r\n'
 run_setup silent_negative.script
 expect_status 1
 expect_transcript 'dialog 210 "Viewlark License Agreement"'
-expect_same_as_host
+expect_same_as_emulated
 [ ! -e "$DRIVE_C/VLRK" ] || fail "installed with sAssoc=-1"
 
 # A silent path that cannot be prepared is reported once, then the run ends.
@@ -63,7 +63,7 @@ expect_status 2
 expect_transcript \
   'dialog 210 "Viewlark License Agreement"' \
   'message "Error" "Unable to create the path you'"'"'ve entered."'
-expect_same_as_host
+expect_same_as_emulated
 [ "$(ls "$DRIVE_C" | grep -vxE 'setup|users|windows|Program Files|Program Files \(x86\)|ProgramData')" = "" ] ||
   fail "something was written: $(ls "$DRIVE_C")"
 echo ok

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/dde/groups.h"
-#include "platform/host/kernel.h"
-#include "platform/host/machine.h"
+#include "platform/emulated/dde/groups.h"
+#include "platform/emulated/kernel.h"
+#include "platform/emulated/machine.h"
 
 namespace {
 
@@ -23,16 +23,16 @@ constexpr char kUsage[] =
     "                 Manager does, and exits with the program's exit status\n"
     "  --run LINE     starts a command line as File, Run does\n";
 
-void List(const host::ProgmanGroup &group) {
+void List(const emu::ProgmanGroup &group) {
     std::printf("%s\n", group.name.c_str());
     int number = 1;
-    for (const host::ProgmanItem &item : group.items)
+    for (const emu::ProgmanItem &item : group.items)
         std::printf("  %2d  %-24s %s\n", number++, item.name.c_str(), item.command_line.c_str());
 }
 
-const host::ProgmanItem *FindItem(const host::ProgmanGroup &group, std::string_view wanted) {
-    for (const host::ProgmanItem &item : group.items)
-        if (host::SameProgmanName(item.name, wanted))
+const emu::ProgmanItem *FindItem(const emu::ProgmanGroup &group, std::string_view wanted) {
+    for (const emu::ProgmanItem &item : group.items)
+        if (emu::SameProgmanName(item.name, wanted))
             return &item;
     char *end = nullptr;
     std::string text(wanted);
@@ -45,7 +45,7 @@ const host::ProgmanItem *FindItem(const host::ProgmanGroup &group, std::string_v
 
 int Start(const std::string &line) {
     int status = 0;
-    std::uint16_t result = host::StartCommandLine(line, &status);
+    std::uint16_t result = emu::StartCommandLine(line, &status);
     if (result <= 32) {
         std::fprintf(stderr, "vlrk-progman: cannot start %s (%s)\n", line.c_str(),
                      result == 2 ? "no such file" : "not a program of this machine");
@@ -66,22 +66,22 @@ int main(int argc, char **argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    host::MachineConfig config;
+    emu::MachineConfig config;
     config.load_environment = false; // the started program reads WIN16_SCRIPT, not we
-    host::ResetMachine(config);
+    emu::ResetMachine(config);
     int status = 0;
     if (first == "--run") {
         status = Start(argv[2]);
     } else if (argc == 1) {
-        const auto &groups = host::machine().dde.progman().groups();
+        const auto &groups = emu::TheMachine().dde.progman().groups();
         if (groups.empty())
             std::printf("Program Manager has no groups.\n");
-        for (const host::ProgmanGroup &group : groups)
+        for (const emu::ProgmanGroup &group : groups)
             List(group);
-    } else if (const host::ProgmanGroup *group = host::machine().dde.progman().group(argv[1])) {
+    } else if (const emu::ProgmanGroup *group = emu::TheMachine().dde.progman().group(argv[1])) {
         if (argc == 2) {
             List(*group);
-        } else if (const host::ProgmanItem *item = FindItem(*group, argv[2])) {
+        } else if (const emu::ProgmanItem *item = FindItem(*group, argv[2])) {
             status = Start(item->command_line);
         } else {
             std::fprintf(stderr, "vlrk-progman: the group %s has no item %s\n", group->name.c_str(),
@@ -92,6 +92,6 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "vlrk-progman: Program Manager has no group %s\n", argv[1]);
         status = 2;
     }
-    host::ShutdownMachine();
+    emu::ShutdownMachine();
     return status;
 }

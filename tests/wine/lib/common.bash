@@ -183,9 +183,9 @@ ALL_DIALOGS=(
 # The same script under the emulated Windows, when the host build is there:
 # the lines the driver can see (dialogs, message boxes, the started
 # product) must be the ones the emulated Windows writes.
-expect_same_as_host() {
+expect_same_as_emulated() {
   local host="${VLRK_HOST_BUILD:-}/vlrksetup"
-  [ -x "$host" ] || { echo "note: no host vlrksetup, not compared" >&2; return 0; }
+  [ -x "$host" ] || { echo "note: no emulated vlrksetup, not compared" >&2; return 0; }
   local dir="$WORK/host"
   rm -rf "$dir"; mkdir -p "$dir/prefix/drive_c" "$dir/bin"
   cp "$host" "$dir/bin/"
@@ -193,7 +193,7 @@ expect_same_as_host() {
   local status=0
   WIN16_PREFIX="$dir/prefix" WIN16_SCRIPT="$SCRIPTS/$LAST_SCRIPT" WIN16_TRANSCRIPT="$dir/transcript" \
     "$dir/bin/vlrksetup" "${LAST_ARGS[@]}" </dev/null >"$dir/stdout" 2>"$dir/stderr" || status=$?
-  [ "$status" -eq "$STATUS" ] || { cat "$dir/stderr" >&2; fail "host exit status $status, Wine $STATUS"; }
+  [ "$status" -eq "$STATUS" ] || { cat "$dir/stderr" >&2; fail "emulated exit status $status, Wine $STATUS"; }
   grep -E '^(dialog|message|winexec) ' "$dir/transcript" > "$dir/seen" || true
   diff "$dir/seen" "$WORK/transcript" >&2 || fail "the emulated Windows showed other windows"
 }

@@ -1,0 +1,211 @@
+// folder_index.cpp -- the folder indexes and the kernel's notices that keep
+// them true.
+#include "platform/emulated/folder_index.h"
+
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
+
+namespace emu {
+
+namespace {
+
+#ifdef __linux__
+constexpr std::uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+#endif
+
+bool Below(const std::string &path, const std::string &dir) {
+    return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
+           path[dir.size()] == '/';
+}
+
+std::string Child(const std::string &dir, const std::string &name) {
+    return dir.ends_with('/') ? dir + name : dir + "/" + name;
+}
+
+} // namespace
+
+FolderIndex::FolderIndex() {
+#ifdef __linux__
+    notices_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+#endif
+}
+
+FolderIndex::~FolderIndex() {
+    if (notices_ >= 0)
+        ::close(notices_);
+}
+
+void FolderIndex::refresh() {
+#ifdef __linux__
+    if (notices_ < 0 || folders_.empty())
+        return;
+    alignas(inotify_event) char buffer[16 * 1024];
+    // A read hands over every notice that fits; one that leaves room for the
+    // longest notice emptied the queue, and a second read would only fail.
+    constexpr ssize_t kDrained = sizeof buffer - (sizeof(inotify_event) + NAME_MAX + 1);
+    for (;;) {
+        ssize_t n = ::read(notices_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return; // EAGAIN: nothing more
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) { // notices were lost: trust nothing
+                drop_all();
+                continue;
+            }
+            auto watched = watched_.find(event->wd);
+            if (watched == watched_.end())
+                continue;
+            std::string dir = watched->second;
+            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
+                drop_tree(dir);
+                continue;
+            }
+            auto folder = folders_.find(dir);
+            if (folder == folders_.end() || event->len == 0)
+                continue;
+            std::string name = event->name; // NUL-padded by the kernel
+            if (event->mask & (IN_CREATE | IN_MOVED_TO))
+                enter(folder->second, name);
+            else if (event->mask & (IN_DELETE | IN_MOVED_FROM))
+                erase(dir, folder->second, name);
+        }
+        if (n <= kDrained)
+            return;
+    }
+#endif
+}
+
+FolderIndex::Folder *FolderIndex::Load(const std::string &dir) {
+    if (auto it = folders_.find(dir); it != folders_.end())
+        return &it->second;
+#ifdef __linux__
+    if (notices_ < 0)
+        return nullptr;
+    // The watch first: a change made while the folder is read is told too.
+    int watch = ::inotify_add_watch(notices_, dir.c_str(), kChanges);
+    if (watch < 0)
+        return nullptr;
+    if (auto old = watched_.find(watch); old != watched_.end()) {
+        // The same folder under another path: one index for one watch.
+        folders_.erase(old->second);
+        watched_.erase(old);
+    }
+    DIR *listing = ::opendir(dir.c_str());
+    if (listing == nullptr) {
+        ::inotify_rm_watch(notices_, watch);
+        return nullptr;
+    }
+    Folder folder;
+    folder.watch = watch;
+    while (const dirent *entry = ::readdir(listing)) {
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            folder.names.emplace(name);
+    }
+    ::closedir(listing);
+    watched_[watch] = dir;
+    return &folders_.emplace(dir, std::move(folder)).first->second;
+#else
+    return nullptr;
+#endif
+}
+
+FolderIndex::Match FolderIndex::find(const std::string &dir, std::string_view name,
+                                     std::string &found) {
+    Folder *folder = Load(dir);
+    if (folder == nullptr)
+        return Match::kUnindexed;
+    auto [first, last] = folder->names.equal_range(std::string(name));
+    if (first == last)
+        return Match::kMissing;
+    const std::string *best = nullptr;
+    for (auto it = first; it != last; ++it) {
+        if (*it == name) {
+            best = &*it;
+            break;
+        }
+        if (best == nullptr || *it < *best)
+            best = &*it;
+    }
+    found = *best;
+    return Match::kFound;
+}
+
+bool FolderIndex::is_known_folder(const std::string &dir, const std::string &name) const {
+    auto it = folders_.find(dir);
+    return it != folders_.end() && it->second.subfolders.contains(name);
+}
+
+void FolderIndex::note_folder(const std::string &dir, const std::string &name) {
+    if (auto it = folders_.find(dir); it != folders_.end())
+        it->second.subfolders.insert(name);
+}
+
+void FolderIndex::enter(Folder &folder, const std::string &name) {
+    auto [first, last] = folder.names.equal_range(name);
+    for (auto it = first; it != last; ++it)
+        if (*it == name)
+            return;
+    folder.names.insert(name);
+}
+
+void FolderIndex::erase(const std::string &dir, Folder &folder, const std::string &name) {
+    auto [first, last] = folder.names.equal_range(name);
+    for (auto it = first; it != last; ++it)
+        if (*it == name) {
+            folder.names.erase(it);
+            break;
+        }
+    folder.subfolders.erase(name);
+    drop_tree(Child(dir, name));
+}
+
+void FolderIndex::added(const std::string &dir, const std::string &name) {
+    if (auto it = folders_.find(dir); it != folders_.end())
+        enter(it->second, name);
+}
+
+void FolderIndex::removed(const std::string &dir, const std::string &name) {
+    if (auto it = folders_.find(dir); it != folders_.end())
+        erase(dir, it->second, name);
+}
+
+void FolderIndex::drop_tree(const std::string &dir) {
+    std::vector<std::string> gone;
+    for (const auto &[path, folder] : folders_)
+        if (path == dir || Below(path, dir))
+            gone.push_back(path);
+    for (const auto &path : gone) {
+        int watch = folders_[path].watch;
+#ifdef __linux__
+        if (notices_ >= 0)
+            ::inotify_rm_watch(notices_, watch);
+#endif
+        watched_.erase(watch);
+        folders_.erase(path);
+    }
+}
+
+void FolderIndex::drop_all() {
+#ifdef __linux__
+    for (const auto &[watch, dir] : watched_)
+        ::inotify_rm_watch(notices_, watch);
+#endif
+    watched_.clear();
+    folders_.clear();
+}
+
+} // namespace emu

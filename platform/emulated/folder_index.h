@@ -1,0 +1,68 @@
+// folder_index.h -- case-blind lookups in Linux folders without reading the
+// folder for each one.
+//
+// A folder that the resolver looks into is read once and indexed by its
+// names under the one case rule (formats/ansi_case.h). The kernel tells of
+// every change to an indexed folder (inotify), ours or anyone else's, and
+// Refresh takes those notices in before each resolution, so an index is never
+// older than the call that reads it. What the machine changes itself it also
+// enters at once. Where the kernel cannot watch a folder, nothing is indexed
+// and the resolver reads the folder as it always did.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "formats/folded_text.h"
+
+namespace emu {
+
+class FolderIndex {
+  public:
+    FolderIndex();
+    ~FolderIndex();
+    FolderIndex(const FolderIndex &) = delete;
+    FolderIndex &operator=(const FolderIndex &) = delete;
+
+    // Takes in what changed in the indexed folders since the last call.
+    void refresh();
+
+    enum class Match : std::uint8_t { kUnindexed, kMissing, kFound };
+    // The entry of Linux folder `dir` that matches `name` without regard to
+    // case: the name as given when it exists, else the lowest of the matches.
+    Match find(const std::string &dir, std::string_view name, std::string &found);
+
+    // Entry `name` of `dir` is a folder, not a link: until it goes, it needs
+    // no look at the disk to be known as one.
+    bool is_known_folder(const std::string &dir, const std::string &name) const;
+    void note_folder(const std::string &dir, const std::string &name);
+
+    // What the machine itself made or removed in `dir`.
+    void added(const std::string &dir, const std::string &name);
+    void removed(const std::string &dir, const std::string &name);
+
+    std::size_t folders() const { return folders_.size(); }
+
+  private:
+    struct Folder {
+        int watch = -1;
+        std::unordered_multiset<std::string, ansi::FoldedHash, ansi::FoldedEqual> names;
+        std::unordered_set<std::string> subfolders; // entries known to be real folders
+    };
+
+    Folder *Load(const std::string &dir);
+    void enter(Folder &folder, const std::string &name);
+    void erase(const std::string &dir, Folder &folder, const std::string &name);
+    // Forgets `dir` and every folder below it.
+    void drop_tree(const std::string &dir);
+    void drop_all();
+
+    int notices_ = -1; // the inotify descriptor, -1 when there is none
+    std::unordered_map<std::string, Folder> folders_;
+    std::unordered_map<int, std::string> watched_; // watch -> folder
+};
+
+} // namespace emu

@@ -1,0 +1,108 @@
+// paths.h -- DOS paths of the emulated machine onto the host's folders.
+//
+// A drive letter maps to its drive folder; "\" and "/" both separate;
+// relative paths start at the drive's current directory; names match what
+// exists without regard to case (a new name keeps the case it was given).
+// Nothing resolves outside its drive folder: climbing above the root is
+// "path not found", and a symbolic link that leads out of the drive is not
+// followed. The resolver sees the world only through a PathLookup, so it is
+// a pure function of the path and the lookup.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace emu {
+
+enum class NodeKind : std::uint8_t {
+    kMissing,   // no such name
+    kFile,      // a regular file
+    kDirectory, // a folder
+    kOther,     // a device node, socket, dangling or looping link...
+    kOutside,   // a link that leads out of the drive
+};
+
+struct DiskNode {
+    std::string name; // the name as the host spells it (as given when missing)
+    NodeKind kind = NodeKind::kMissing;
+    std::filesystem::path target; // where the name leads, links followed
+    bool link = false;            // the name itself is a symbolic link
+    // What the lookup saw of the target's permissions when it looked at it.
+    std::optional<std::filesystem::perms> perms;
+};
+
+class PathLookup {
+  public:
+    virtual ~PathLookup() = default;
+    // The Linux folder of drive `letter` ('A' to 'Z'), if that drive exists.
+    virtual std::optional<std::filesystem::path> drive_root(char letter) const = 0;
+    virtual char current_drive() const = 0;
+    // Drive `letter`'s current directory as a DOS path from its root ("\DIR").
+    virtual std::string current_directory(char letter) const = 0;
+    // The entry of Linux folder `dir` (inside drive folder `root`) whose name
+    // matches `name` without regard to case.
+    virtual DiskNode find(const std::filesystem::path &root, const std::filesystem::path &dir,
+                          std::string_view name) const = 0;
+};
+
+// A path split and tidied: its drive and the names from the root down.
+struct DosName {
+    char drive = 0;
+    std::vector<std::string> components;
+};
+
+// Splits `path`, completes it with the current drive and directory and
+// drops "." and ".." (pure: reads only the lookup's current drive and
+// directories). 0, or kPathNotFound (3) for a network path, a bad drive
+// spelling, a bad name, a climb above the root or a path too long.
+std::uint16_t ParseDosPath(std::string_view path, const PathLookup &lookup, DosName &out);
+
+struct ResolvedPath {
+    char drive = 0;
+    std::filesystem::path root;   // the drive folder
+    std::filesystem::path parent; // the Linux folder that holds the last name
+    std::string name;             // the last name; empty for the drive's root
+    NodeKind kind = NodeKind::kMissing;
+    std::filesystem::path target;                // when it exists: where it leads
+    std::optional<std::filesystem::perms> perms; // of the target, when the lookup saw them
+    std::string dos_path;                        // "C:\DIR\NAME", as given but complete
+    // The last name is a symbolic link (inside the drive, or it would not
+    // lead anywhere), and a folder on the way was one. Reads follow them;
+    // the disk writes through neither, so a link planted in a folder the
+    // installer fills cannot send its files, or a change of mode, elsewhere.
+    bool link = false;
+    bool through_link = false;
+
+    // The Linux path of the name itself (a link, not where it leads).
+    std::filesystem::path linux_path() const { return name.empty() ? parent : parent / name; }
+};
+
+// Every folder on the way must exist (else kPathNotFound); the last name may
+// be missing. A drive without a folder is kPathNotFound too.
+std::uint16_t ResolveDosPath(std::string_view path, const PathLookup &lookup, ResolvedPath &out);
+
+// The lookup of the one emulated machine: its drive folders and the
+// personality's current drive and directories.
+// One lives for one resolution: its first look into a folder takes in what
+// changed in the folders since the last lookup, so a DOS call reads the
+// kernel's notices once, and one that looks into no folder not at all.
+class MachineLookup final : public PathLookup {
+  public:
+    std::optional<std::filesystem::path> drive_root(char letter) const override;
+    char current_drive() const override;
+    std::string current_directory(char letter) const override;
+    DiskNode find(const std::filesystem::path &root, const std::filesystem::path &dir,
+                  std::string_view name) const override;
+
+  private:
+    mutable bool fresh_ = false; // the notices were taken in
+};
+
+// Names compared under the one case rule (formats/ansi_case.h).
+bool SameName(std::string_view a, std::string_view b);
+
+} // namespace emu

@@ -1,0 +1,565 @@
+// registry.cpp -- the registration database: handles, the Windows calls, the file.
+#include "platform/emulated/registry/registry.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "platform/emulated/registry/regfile.h"
+#include "platform/emulated/store_files.h"
+#include "platform/win16.h"
+
+namespace emu {
+
+namespace {
+
+constexpr std::string_view kClassesRoot = "HKEY_CLASSES_ROOT";
+// Handles stay clear of 0, of HKEY_CLASSES_ROOT and of the range that
+// Win32 keeps for its predefined keys.
+constexpr std::uint32_t kFirstHandle = 0x100;
+constexpr std::uint32_t kLastHandle = 0x7FFFFFFF;
+
+std::string FoldedKeyPath(std::string_view path) {
+    std::string folded;
+    for (auto part : SplitKeyPath(path)) {
+        if (!folded.empty())
+            folded += '\\';
+        folded += FoldName(part);
+    }
+    return folded;
+}
+
+// A line break in a key name would end the section line of the file.
+bool BadName(std::string_view part) {
+    return part.find_first_of("\r\n") != std::string_view::npos;
+}
+
+std::unique_ptr<RegKey> NewTop() {
+    auto top = std::make_unique<RegKey>();
+    top->add(kClassesRoot);
+    return top;
+}
+
+// Whether the tree's image is `text`, byte for byte, without making it.
+bool SameImage(const RegKey &top, std::string_view text) {
+    std::size_t at = 0;
+    bool same = WriteRegFile(top, [&](std::string_view piece) {
+        if (text.substr(at, piece.size()) != piece)
+            return false;
+        at += piece.size();
+        return true;
+    });
+    return same && at == text.size();
+}
+
+} // namespace
+
+// The file's lock, held for one call, with the tree brought up to what the
+// file holds: what another installer on the same prefix did is seen, and
+// our change follows its changes.
+class Registry::Sync {
+  public:
+    explicit Sync(Registry &registry) {
+        if (!registry.journal_.attached() || registry.frozen_)
+            return;
+        lock_.emplace(registry.journal_.folder());
+        registry.catch_up();
+    }
+
+  private:
+    std::optional<FolderLock> lock_;
+};
+
+struct Registry::Resolved {
+    RegKey *base = nullptr;                // the deepest key of the path that exists
+    std::vector<std::string_view> missing; // the parts below it that do not
+    bool named = false;                    // the sub key named at least one part
+};
+
+Registry::Registry() : top_(NewTop()) {
+    classes_ = top_->children.front().get();
+}
+
+RegKey *Registry::handle_node(std::uint32_t key) const {
+    if (key == static_cast<std::uint32_t>(HKEY_CLASSES_ROOT))
+        return classes_;
+    auto it = handles_.find(key);
+    return it == handles_.end() ? nullptr : it->second;
+}
+
+std::uint32_t Registry::new_handle(RegKey *key) {
+    while (handles_.contains(next_handle_))
+        next_handle_ = next_handle_ == kLastHandle ? kFirstHandle : next_handle_ + 1;
+    std::uint32_t handle = next_handle_;
+    next_handle_ = next_handle_ == kLastHandle ? kFirstHandle : next_handle_ + 1;
+    handles_.emplace(handle, key);
+    return handle;
+}
+
+std::int32_t Registry::resolve(std::uint32_t key, const char *sub_key, bool create,
+                               Resolved &out) const {
+    RegKey *node = handle_node(key);
+    if (!node)
+        return ERROR_BADKEY;
+    auto parts = SplitKeyPath(sub_key ? std::string_view(sub_key) : std::string_view());
+    if (node->depth() + parts.size() > kMaxKeyDepth)
+        return ERROR_BADKEY;
+    std::size_t i = 0;
+    for (; i < parts.size(); ++i) {
+        if (BadName(parts[i]))
+            return ERROR_BADKEY;
+        RegKey *child = node->find(parts[i]);
+        if (!child)
+            break;
+        node = child;
+    }
+    for (std::size_t j = i; j < parts.size(); ++j)
+        if (BadName(parts[j]))
+            return ERROR_BADKEY;
+    if (i < parts.size() && !create)
+        return ERROR_BADKEY;
+    out.base = node;
+    out.missing.assign(parts.begin() + static_cast<std::ptrdiff_t>(i), parts.end());
+    out.named = !parts.empty();
+    return ERROR_SUCCESS;
+}
+
+std::string Registry::folded_path(const RegKey *key) const {
+    std::vector<const RegKey *> chain;
+    for (; key && key != classes_; key = key->parent)
+        chain.push_back(key);
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!path.empty())
+            path += '\\';
+        path += FoldName((*it)->name);
+    }
+    return path;
+}
+
+bool Registry::create_refused(const Resolved &path) const {
+    if (refuse_create_.empty() || !path.named)
+        return false;
+    std::string folded = folded_path(path.base);
+    if (path.missing.empty())
+        return refuse_create_.contains(folded);
+    for (auto part : path.missing) {
+        if (!folded.empty())
+            folded += '\\';
+        folded += FoldName(part);
+        if (refuse_create_.contains(folded))
+            return true;
+    }
+    return false;
+}
+
+bool Registry::open_refused(const Resolved &path) const {
+    return path.named && !refuse_open_.empty() && refuse_open_.contains(folded_path(path.base));
+}
+
+// The change is in the tree already; its record follows whatever could not
+// be saved before it. What cannot be written now is kept, in order, and
+// tried again with the next change and at the end.
+void Registry::save(std::string record) {
+    if (!journal_.attached())
+        return; // a machine without a prefix keeps its database in memory
+    unsaved_ += record;
+    ++unsaved_count_;
+    write_unsaved();
+}
+
+void Registry::write_unsaved() {
+    if (unsaved_.empty() || frozen_)
+        return;
+    // A last line without its line end, written a moment ago, may be an
+    // editor's save still going on: nothing is added to it until it is old.
+    if (journal_.is_open() && journal_.foreign_tail() && journal_.written_lately()) {
+        why_ = "its last line, written a moment ago, has no line end yet: an editor's save?";
+        return;
+    }
+    // The tree holds every unsaved change: a rewrite saves them all.
+    bool saved = journal_.is_open() ? journal_.append(unsaved_) : journal_.replace(image());
+    if (saved) {
+        unsaved_.clear();
+        unsaved_count_ = 0;
+    } else
+        why_ = std::strerror(journal_.last_error());
+}
+
+// The unsaved changes again, after the tree was read anew from the file.
+void Registry::reapply_unsaved() {
+    if (!unsaved_.empty())
+        ApplyRegRecords(unsaved_, *top_);
+}
+
+std::string Registry::unsaved_report() const {
+    if (unsaved_.empty())
+        return {};
+    // Each record's line after its mark is its section header, "[KEY]" or "[-KEY]".
+    std::set<std::string> keys;
+    std::string_view rest(unsaved_);
+    bool after_mark = false;
+    while (!rest.empty()) {
+        std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (after_mark && line.size() >= 2) {
+            std::string_view path = line.substr(1, line.size() - 2);
+            if (path.starts_with('-'))
+                path.remove_prefix(1);
+            keys.insert(FoldedKeyPath(path));
+        }
+        after_mark = line == kJournalMark;
+    }
+    return std::to_string(unsaved_count_) + (unsaved_count_ == 1 ? " change" : " changes") +
+           " to " + std::to_string(keys.size()) + (keys.size() == 1 ? " key" : " keys") +
+           " of the registration database could not be saved in " + journal_.path().string() +
+           " (" + why_ + ")";
+}
+
+std::function<bool(TextSink &)> Registry::image() const {
+    return [this](TextSink &sink) { return WriteRegFile(*top_, sink); };
+}
+
+namespace {
+
+std::string TargetPath(const RegKey &base, const std::vector<std::string_view> &missing) {
+    std::string path = KeyPath(base);
+    for (auto part : missing) {
+        path += '\\';
+        path += part;
+    }
+    return path;
+}
+
+RegKey *Make(RegKey *key, const std::vector<std::string_view> &missing) {
+    for (auto part : missing)
+        key = key->add(part);
+    return key;
+}
+
+} // namespace
+
+std::int32_t Registry::create_key(std::uint32_t key, const char *sub_key, std::uint32_t *result) {
+    return key_handle(key, sub_key, true, result);
+}
+
+std::int32_t Registry::open_key(std::uint32_t key, const char *sub_key, std::uint32_t *result) {
+    return key_handle(key, sub_key, false, result);
+}
+
+std::int32_t Registry::key_handle(std::uint32_t key, const char *sub_key, bool create,
+                                  std::uint32_t *result) {
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = 0;
+    if (open_unlocked(key, sub_key, create, result))
+        return ERROR_SUCCESS;
+    Sync sync(*this);
+    Resolved path;
+    if (std::int32_t error = resolve(key, sub_key, create, path))
+        return error;
+    if (create ? create_refused(path) : open_refused(path))
+        return ERROR_ACCESS_DENIED;
+    if (path.missing.empty()) {
+        *result = new_handle(path.base);
+        return ERROR_SUCCESS;
+    }
+    std::string record = FormatSection(TargetPath(*path.base, path.missing), nullptr);
+    *result = new_handle(Make(path.base, path.missing));
+    save(std::move(record));
+    return ERROR_SUCCESS;
+}
+
+// An existing key, when the file is as the journal last saw it, needs no
+// lock: the tree is what the file holds, and a change that another
+// installer makes after this look is one made after this call.
+bool Registry::open_unlocked(std::uint32_t key, const char *sub_key, bool create,
+                             std::uint32_t *result) {
+    if (journal_.attached() && (frozen_ || !unsaved_.empty() || !journal_.is_open() ||
+                                journal_.check() != Journal::Change::none))
+        return false;
+    Resolved path;
+    if (resolve(key, sub_key, false, path) != ERROR_SUCCESS || !path.missing.empty() ||
+        (create ? create_refused(path) : open_refused(path)))
+        return false;
+    *result = new_handle(path.base);
+    return true;
+}
+
+std::int32_t Registry::set_value(std::uint32_t key, const char *sub_key, std::uint32_t type,
+                                 const char *data, std::uint32_t /*size*/) {
+    if (type != REG_SZ || !data)
+        return ERROR_INVALID_PARAMETER;
+    if (failing_sets_ > 0) {
+        --failing_sets_;
+        return ERROR_CANTWRITE;
+    }
+    Sync sync(*this);
+    Resolved path;
+    if (std::int32_t error = resolve(key, sub_key, true, path))
+        return error;
+    if (create_refused(path))
+        return ERROR_ACCESS_DENIED;
+    std::string text(data);
+    const RegKey &base = *path.base;
+    bool unchanged = path.missing.empty() && base.value == text &&
+                     std::none_of(base.raw.begin(), base.raw.end(),
+                                  [](const RawEntry &e) { return e.name == "@"; });
+    if (unchanged)
+        return ERROR_SUCCESS;
+    std::string record = FormatSection(TargetPath(base, path.missing), &text);
+    RegKey *target = Make(path.base, path.missing);
+    target->value = std::move(text);
+    target->erase_raw("@");
+    save(std::move(record));
+    return ERROR_SUCCESS;
+}
+
+std::int32_t Registry::query_value(std::uint32_t key, const char *sub_key, char *value,
+                                   std::int32_t *size) {
+    if (!size)
+        return ERROR_INVALID_PARAMETER;
+    Sync sync(*this);
+    Resolved path;
+    if (std::int32_t error = resolve(key, sub_key, false, path))
+        return error;
+    if (open_refused(path))
+        return ERROR_ACCESS_DENIED;
+    static const std::string none;
+    const std::string &text = path.base->value ? *path.base->value : none;
+    if (!value) {
+        *size = static_cast<std::int32_t>(text.size() + 1);
+        return ERROR_SUCCESS;
+    }
+    if (*size < 0)
+        return ERROR_INVALID_PARAMETER;
+    if (*size == 0)
+        return ERROR_SUCCESS; // no room even for the NUL: nothing copied
+    std::size_t room = static_cast<std::size_t>(*size) - 1;
+    std::size_t count = text.size() < room ? text.size() : room;
+    std::memcpy(value, text.data(), count);
+    value[count] = '\0';
+    *size = static_cast<std::int32_t>(count + 1);
+    return ERROR_SUCCESS;
+}
+
+std::int32_t Registry::close_key(std::uint32_t key) {
+    if (key == static_cast<std::uint32_t>(HKEY_CLASSES_ROOT))
+        return ERROR_SUCCESS; // predefined keys are never really open
+    return handles_.erase(key) ? ERROR_SUCCESS : ERROR_BADKEY;
+}
+
+std::int32_t Registry::delete_key(std::uint32_t key, const char *sub_key) {
+    if (!sub_key || !*sub_key)
+        return ERROR_INVALID_PARAMETER;
+    Sync sync(*this);
+    Resolved path;
+    if (std::int32_t error = resolve(key, sub_key, false, path))
+        return error;
+    RegKey *target = path.base;
+    if (target == classes_ || target->depth() <= 1)
+        return ERROR_ACCESS_DENIED;
+    if (create_refused(path))
+        return ERROR_ACCESS_DENIED;
+    std::string record = FormatSection("-" + KeyPath(*target), nullptr);
+    std::erase_if(handles_, [target](const auto &entry) {
+        for (const RegKey *k = entry.second; k; k = k->parent)
+            if (k == target)
+                return true;
+        return false;
+    });
+    target->parent->remove(target);
+    save(std::move(record));
+    return ERROR_SUCCESS;
+}
+
+std::int32_t Registry::enum_key(std::uint32_t key, std::uint32_t index, char *name,
+                                std::uint32_t size) {
+    if (!name || size == 0)
+        return ERROR_INVALID_PARAMETER;
+    Sync sync(*this);
+    RegKey *node = handle_node(key);
+    if (!node)
+        return ERROR_BADKEY;
+    for (const auto &child : node->children) {
+        if (!child)
+            continue; // a place left by a removed key
+        if (index-- != 0)
+            continue;
+        std::size_t count = std::min<std::size_t>(child->name.size(), size - 1);
+        std::memcpy(name, child->name.data(), count);
+        name[count] = '\0';
+        return ERROR_SUCCESS;
+    }
+    return ERROR_NO_MORE_ITEMS;
+}
+
+void Registry::load(const std::filesystem::path &file) {
+    handles_.clear();
+    adopt(NewTop());
+    frozen_ = false;
+    unsaved_.clear();
+    notices_.clear();
+    journal_.attach(file);
+    if (file.empty())
+        return;
+    FolderLock lock(journal_.folder());
+    reload();
+}
+
+// The tree becomes what the file holds, with the changes not yet saved on
+// top; the lock is held. Open handles keep naming the same keys.
+void Registry::reload() {
+    frozen_ = false;
+    switch (journal_.open_existing()) {
+    case Journal::Open::absent: // made on disk with the first change
+        adopt(NewTop());
+        reapply_unsaved();
+        return;
+    case Journal::Open::failed: // unreadable, or a link: nothing written to it
+        frozen_ = true;
+        why_ = journal_.last_error() == ELOOP ? "it is a symbolic link, which is never followed"
+                                              : std::strerror(journal_.last_error());
+        return;
+    case Journal::Open::opened:
+        break;
+    }
+    std::string text;
+    if (!journal_.read_from(0, text)) {
+        why_ = std::strerror(errno);
+        journal_.close();
+        frozen_ = true;
+        return;
+    }
+    auto top = NewTop();
+    bool journal_tail = false;
+    if (!ApplyRegFile(text, *top, &journal_tail)) {
+        journal_.close();
+        const std::string name = journal_.path().filename().string();
+        auto aside = SetAside(journal_.path());
+        frozen_ = !aside;
+        if (aside)
+            notices_.push_back(name + " is not a REGEDIT4 file (" + WhyNotRegFile(text) +
+                               "): set aside as " + aside->filename().string() +
+                               "; the registration database starts empty");
+        else
+            why_ = name + " is not a REGEDIT4 file and could not be set aside";
+        adopt(NewTop());
+        reapply_unsaved();
+        return;
+    }
+    adopt(std::move(top));
+    reapply_unsaved();
+    const bool foreign_tail = !text.empty() && text.back() != '\n' && !journal_tail;
+    if (foreign_tail || SameImage(*top_, text)) {
+        // A last line without its line end that is not the journal's own
+        // stays as it is: it may be an editor's save still being written,
+        // whose next bytes a rewrite here would lose.
+        journal_.read_up_to(text.size());
+        journal_.set_foreign_tail(foreign_tail);
+        journal_.set_dirty(false);
+    } else if (!journal_.replace(image())) {
+        // Compact what earlier runs appended (and drop a torn tail of
+        // theirs) now, so that appends never follow a torn record.
+        journal_.set_dirty(true);
+    }
+}
+
+// Applies what others appended since we last looked; the lock is held.
+void Registry::catch_up() {
+    if (!journal_.is_open())
+        return reload();
+    switch (journal_.check()) {
+    case Journal::Change::none:
+        return;
+    case Journal::Change::replaced:
+        return reload();
+    case Journal::Change::grown:
+        break;
+    }
+    // A last line that had no line end may have been finished since: the
+    // file is read again whole, never from the middle of that line.
+    if (journal_.foreign_tail())
+        return reload();
+    std::string tail;
+    if (!journal_.read_from(journal_.read_size(), tail))
+        return reload();
+    std::size_t whole = ApplyRegRecords(tail, *top_);
+    reapply_unsaved();
+    journal_.read_up_to(journal_.read_size() + whole);
+    journal_.set_dirty(true);
+    // Under the lock nobody is appending: a torn record is a dead writer's.
+    if (whole < tail.size() && StartsLikeRecord(std::string_view(tail).substr(whole)))
+        journal_.cut_back();
+}
+
+void Registry::adopt(std::unique_ptr<RegKey> top) {
+    for (auto &[handle, key] : handles_) {
+        if (!key)
+            continue;
+        RegKey *same = top.get();
+        const std::string path = KeyPath(*key);
+        for (auto part : SplitKeyPath(path))
+            if (!(same = same->find(part)))
+                break;
+        key = same; // nothing when the key is gone: the handle is refused
+    }
+    top_ = std::move(top);
+    classes_ = top_->find(kClassesRoot);
+}
+
+void Registry::compact() {
+    if (!journal_.attached())
+        return;
+    FolderLock lock(journal_.folder());
+    if (frozen_)
+        reload(); // the file may be readable now; the tree stays if it is not
+    else
+        catch_up();
+    write_unsaved();
+    if (!frozen_ && unsaved_.empty() && journal_.dirty() &&
+        !(journal_.foreign_tail() && journal_.written_lately()))
+        journal_.replace(image());
+}
+
+RegKey *Registry::find(std::string_view path) const {
+    RegKey *key = classes_;
+    for (auto part : SplitKeyPath(path))
+        if (!(key = key->find(part)))
+            return nullptr;
+    return key;
+}
+
+bool Registry::exists(std::string_view path) const {
+    return find(path) != nullptr;
+}
+
+std::optional<std::string> Registry::value(std::string_view path) const {
+    const RegKey *key = find(path);
+    if (!key)
+        return std::nullopt;
+    return key->value.value_or(std::string());
+}
+
+std::vector<std::string> Registry::subkeys(std::string_view path) const {
+    std::vector<std::string> names;
+    if (const RegKey *key = find(path))
+        for (const auto &child : key->children)
+            if (child)
+                names.push_back(child->name);
+    return names;
+}
+
+void Registry::refuse_create(std::string_view path) {
+    refuse_create_.insert(FoldedKeyPath(path));
+}
+
+void Registry::refuse_open(std::string_view path) {
+    refuse_open_.insert(FoldedKeyPath(path));
+}
+
+} // namespace emu

@@ -1,0 +1,169 @@
+// tree.cpp -- the keys of the registration database in memory.
+#include "platform/emulated/registry/tree.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "formats/folded_text.h"
+
+namespace emu {
+
+std::string FoldName(std::string_view name) {
+    return ansi::Folded(name);
+}
+
+std::vector<std::string_view> SplitKeyPath(std::string_view path) {
+    std::vector<std::string_view> parts;
+    while (!path.empty()) {
+        std::size_t cut = path.find('\\');
+        std::string_view part = path.substr(0, cut);
+        if (!part.empty())
+            parts.push_back(part);
+        if (cut == std::string_view::npos)
+            break;
+        path.remove_prefix(cut + 1);
+    }
+    return parts;
+}
+
+std::string KeyPath(const RegKey &key) {
+    std::vector<const RegKey *> chain;
+    for (const RegKey *k = &key; k && k->parent; k = k->parent)
+        chain.push_back(k);
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!path.empty())
+            path += '\\';
+        path += (*it)->name;
+    }
+    return path;
+}
+
+namespace {
+
+constexpr std::size_t kScanned = 8; // more children than this are indexed
+
+bool SameName(std::string_view a, std::string_view b) {
+    return ansi::SameText(a, b);
+}
+
+std::size_t NameHash(std::string_view name) {
+    return ansi::FoldedHash{}(name);
+}
+
+} // namespace
+
+// Open addressing over the positions of the children (plus one; 0 is a
+// free slot, kGone one whose child was removed), at most half full. A
+// removed child leaves a hole in `children` until holes are half of it:
+// then they are closed and the index made anew, so that deleting many
+// keys costs time linear in them.
+class RegKey::Index {
+  public:
+    explicit Index(const std::vector<std::unique_ptr<RegKey>> &children) { rebuild(children); }
+
+    RegKey *find(const std::vector<std::unique_ptr<RegKey>> &children,
+                 std::string_view name) const {
+        for (std::size_t i = NameHash(name) & mask();; i = (i + 1) & mask()) {
+            std::uint32_t slot = slots_[i];
+            if (slot == 0)
+                return nullptr;
+            if (slot == kGone)
+                continue;
+            RegKey *child = children[slot - 1].get();
+            if (SameName(child->name, name))
+                return child;
+        }
+    }
+    // The newest child, at the end of `children`.
+    void added(const std::vector<std::unique_ptr<RegKey>> &children) {
+        if (2 * children.size() > slots_.size())
+            return rebuild(children);
+        place(children.back()->name, static_cast<std::uint32_t>(children.size()));
+    }
+    void remove(std::vector<std::unique_ptr<RegKey>> &children, const RegKey *child) {
+        for (std::size_t i = NameHash(child->name) & mask();; i = (i + 1) & mask()) {
+            std::uint32_t slot = slots_[i];
+            if (slot == 0)
+                return; // not a child
+            if (slot != kGone && children[slot - 1].get() == child) {
+                slots_[i] = kGone;
+                children[slot - 1].reset();
+                break;
+            }
+        }
+        if (2 * ++holes_ > children.size()) {
+            std::erase_if(children, [](const auto &k) { return !k; });
+            rebuild(children);
+        }
+    }
+    void rebuild(const std::vector<std::unique_ptr<RegKey>> &children) {
+        std::size_t size = 16;
+        while (size < 2 * children.size())
+            size *= 2;
+        slots_.assign(size, 0);
+        holes_ = 0;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            if (children[i])
+                place(children[i]->name, static_cast<std::uint32_t>(i + 1));
+            else
+                ++holes_;
+        }
+    }
+
+  private:
+    static constexpr std::uint32_t kGone = 0xFFFFFFFF;
+    std::size_t mask() const { return slots_.size() - 1; }
+    void place(std::string_view name, std::uint32_t position) {
+        std::size_t i = NameHash(name) & mask();
+        while (slots_[i] != 0)
+            i = (i + 1) & mask();
+        slots_[i] = position;
+    }
+    std::vector<std::uint32_t> slots_;
+    std::size_t holes_ = 0;
+};
+
+RegKey::RegKey() = default;
+RegKey::~RegKey() = default;
+
+RegKey *RegKey::find(std::string_view child) const {
+    if (index_)
+        return index_->find(children, child);
+    for (const auto &key : children)
+        if (SameName(key->name, child))
+            return key.get();
+    return nullptr;
+}
+
+RegKey *RegKey::add(std::string_view child) {
+    auto key = std::make_unique<RegKey>();
+    key->name = std::string(child);
+    key->parent = this;
+    RegKey *raw_key = key.get();
+    children.push_back(std::move(key));
+    if (index_)
+        index_->added(children);
+    else if (children.size() > kScanned)
+        index_ = std::make_unique<Index>(children);
+    return raw_key;
+}
+
+void RegKey::remove(RegKey *child) {
+    if (index_)
+        return index_->remove(children, child);
+    std::erase_if(children, [child](const auto &k) { return k.get() == child; });
+}
+
+std::size_t RegKey::depth() const {
+    std::size_t d = 0;
+    for (const RegKey *k = parent; k; k = k->parent)
+        ++d;
+    return d;
+}
+
+void RegKey::erase_raw(std::string_view entry_name) {
+    std::erase_if(raw, [entry_name](const RawEntry &e) { return e.name == entry_name; });
+}
+
+} // namespace emu
