@@ -13,6 +13,7 @@ add_library(win16_win32 OBJECT
   ${CMAKE_SOURCE_DIR}/platform/win32/dde_win32.cpp
   ${CMAKE_SOURCE_DIR}/platform/win32/disk_win32.cpp
   ${CMAKE_SOURCE_DIR}/platform/win32/foreground.cpp
+  ${CMAKE_SOURCE_DIR}/platform/win32/temporary_copy.cpp
   ${CMAKE_SOURCE_DIR}/platform/win32/win16_win32.cpp
   ${CMAKE_SOURCE_DIR}/platform/win32/worker_bridge.cpp
   ${CMAKE_SOURCE_DIR}/platform/win32/worker_win32.cpp)
@@ -65,16 +66,6 @@ file(GLOB RESOURCE_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
 # compatibility shims (TERMINAL_SERVER_AWARE).
 set(WINDOWS_SHIPPED_LINK -Wl,--tsaware)
 
-# VLRK.EXE of the sample product, built for Windows.
-add_executable(sample_vlrk_win32 WIN32 ${CMAKE_SOURCE_DIR}/sample/vlrk/main_win32.cpp)
-resource_file(sample_vlrk_win32 ${CMAKE_SOURCE_DIR}/resources/viewer_win32.rc)
-set_target_properties(sample_vlrk_win32 PROPERTIES
-  OUTPUT_NAME VLRK
-  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sample)
-target_include_directories(sample_vlrk_win32 PRIVATE ${CMAKE_SOURCE_DIR})
-target_compile_options(sample_vlrk_win32 PRIVATE -Os)
-target_link_options(sample_vlrk_win32 PRIVATE ${WINDOWS_STATIC} ${WINDOWS_SHIPPED_LINK} -s)
-
 # The bare installer, as packagers get it: the installer against the real
 # API with its dialogs, icon and manifest, and no payload. Stripped: it is
 # shipped, not debugged.
@@ -104,6 +95,22 @@ set(REAL_HOOKS ${CMAKE_SOURCE_DIR}/platform/win32/machine_classes_real.cpp)
 set(TEST_HOOKS ${CMAKE_SOURCE_DIR}/platform/win32/machine_classes_refused.cpp)
 installer(vlrksetup ${CMAKE_BINARY_DIR}/bare ${REAL_HOOKS})
 installer(vlrksetup_test ${CMAKE_BINARY_DIR}/test/bare ${TEST_HOOKS})
+
+# VLRK.EXE of the sample product, built for Windows.
+# It links the uninstaller and the Win16 layer, which starts it (its WinMain
+# is the Win16 one); subsystem 6.0 as the installer's, for RegDeleteTreeA.
+add_executable(sample_vlrk_win32 WIN32 ${CMAKE_SOURCE_DIR}/sample/vlrk/main_win32.cpp
+  ${CMAKE_SOURCE_DIR}/sample/vlrk/start_win32.cpp ${REAL_HOOKS})
+resource_file(sample_vlrk_win32 ${CMAKE_SOURCE_DIR}/resources/viewer_win32.rc)
+set_target_properties(sample_vlrk_win32 PROPERTIES
+  OUTPUT_NAME VLRK
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sample)
+target_include_directories(sample_vlrk_win32 PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(sample_vlrk_win32 PRIVATE -Os)
+target_link_libraries(sample_vlrk_win32 PRIVATE vlrk_uninstall win16_win32 win16_dos win16_strings)
+target_compile_options(vlrk_uninstall PRIVATE ${NO_BUILD_PATHS})
+target_link_options(sample_vlrk_win32 PRIVATE ${WINDOWS_STATIC} ${WINDOWS_SHIPPED_LINK} -mwindows -s
+                    -Wl,--major-subsystem-version,6,--minor-subsystem-version,0)
 set(SHIPPED_PROGRAMS $<TARGET_FILE:vlrksetup>)
 set(SHIPPED_TARGETS vlrksetup)
 

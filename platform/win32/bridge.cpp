@@ -435,8 +435,15 @@ class UserClasses {
 };
 
 // Runs `write` on the classes root, or per user where the machine-wide
-// store refuses it.
-template <typename Write> LONG WriteClasses(Write write) {
+// store refuses it. A key that is there per user is written there, as
+// Windows writes through the merged view (another run, such as the
+// uninstaller's, finds the keys where the installation put them).
+template <typename Write> LONG WriteClasses(const char *subKey, Write write) {
+    if (Decision() != ClassesWrites::PerUser && subKey && *subKey) {
+        UserClasses user;
+        if (user.holds(subKey))
+            return write(user.get());
+    }
     if (Decision() != ClassesWrites::PerUser) {
         LONG status = MachineClassesRefused() ? ERROR_ACCESS_DENIED : write(HKEY_CLASSES_ROOT);
         if (status == ERROR_SUCCESS && Decision() == ClassesWrites::Undecided)
@@ -449,10 +456,10 @@ template <typename Write> LONG WriteClasses(Write write) {
     return user.get() ? write(user.get()) : ERROR_ACCESS_DENIED;
 }
 
-// Runs `read` where the merged view would find `subKey`: per user first once
-// writes go there.
+// Runs `read` where the merged view would find `subKey`: per user first, as
+// Windows shows it (Wine does not merge the two).
 template <typename Read> LONG ReadClasses(const char *subKey, Read read) {
-    if (Decision() == ClassesWrites::PerUser) {
+    if (subKey && *subKey) {
         UserClasses user;
         if (user.holds(subKey))
             return read(user.get());
@@ -465,8 +472,9 @@ template <typename Read> LONG ReadClasses(const char *subKey, Read read) {
 std::int32_t CreateKey(Handle key, const char *subKey, Handle *result) {
     HKEY opened = nullptr;
     LONG status =
-        key == 1 ? WriteClasses([&](HKEY root) { return RegCreateKeyA(root, subKey, &opened); })
-                 : RegCreateKeyA(Key(key), subKey, &opened);
+        key == 1
+            ? WriteClasses(subKey, [&](HKEY root) { return RegCreateKeyA(root, subKey, &opened); })
+            : RegCreateKeyA(Key(key), subKey, &opened);
     *result = From(opened);
     return status;
 }
@@ -483,7 +491,7 @@ std::int32_t SetKey(Handle key, const char *subKey, std::uint32_t type, const ch
                     std::uint32_t size) {
     if (key == 1)
         return WriteClasses(
-            [&](HKEY root) { return RegSetValueA(root, subKey, type, data, size); });
+            subKey, [&](HKEY root) { return RegSetValueA(root, subKey, type, data, size); });
     return RegSetValueA(Key(key), subKey, type, data, size);
 }
 std::int32_t QueryKey(Handle key, const char *subKey, char *value, std::int32_t *size) {
@@ -533,7 +541,7 @@ std::int32_t DeleteKey(Handle key, const char *subKey) {
     if (!subKey || !*subKey)
         return ERROR_INVALID_PARAMETER;
     if (key == 1)
-        return WriteClasses([&](HKEY root) { return RegDeleteTreeA(root, subKey); });
+        return WriteClasses(subKey, [&](HKEY root) { return RegDeleteTreeA(root, subKey); });
     return RegDeleteTreeA(Key(key), subKey);
 }
 

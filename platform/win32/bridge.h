@@ -38,6 +38,11 @@ std::uint32_t Version();
 bool IsNt();
 std::uint32_t TickCount();
 std::uint32_t Exec(const char *commandLine, std::uint32_t show);
+// temporary_copy.cpp: true when a temporary copy of this program now runs
+// with its arguments and this process is to end; false in the copy (with
+// `modulePath` set to the original's path, as the original named it) and
+// where no copy could be started.
+bool HandToTemporaryCopy(char *modulePath, std::uint32_t size);
 Handle GlobalAllocate(std::uint32_t flags, std::uint32_t bytes);
 void *GlobalLockBlock(Handle block);
 bool GlobalUnlockBlock(Handle block);

@@ -170,6 +170,12 @@ int main() {
     return ::WinMain(Wrap(start.instance), 0, line.data(), static_cast<std::int16_t>(start.show));
 }
 
+BOOL RunFromTemporaryCopy(HINSTANCE instance, LPSTR modulePath, std::int16_t size) {
+    if (GetModuleFileName(instance, modulePath, size) == 0)
+        return FALSE;
+    return w32::HandToTemporaryCopy(modulePath, static_cast<std::uint32_t>(size)) ? TRUE : FALSE;
+}
+
 // Win32 cuts a path that does not fit and returns the size; Win16 callers
 // would take the cut path for a folder. Such a path is a failure here.
 std::int16_t GetModuleFileName(HINSTANCE instance, LPSTR fileName, std::int16_t size) {

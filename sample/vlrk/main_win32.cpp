@@ -2,13 +2,15 @@
 // that tells how the program was started and what the installer handed it
 // in vlrk.opt, the same report the POSIX stand-in prints.
 //
-// vlrk.opt is read as sample/vlrk/options.h reads it.
+// vlrk.opt is read as sample/vlrk/options.h reads it. The program starts in
+// start_win32.cpp, which hands "-u" to the uninstaller.
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
 #include "sample/vlrk/options.h"
+#include "sample/vlrk/report_win32.h"
 
 namespace {
 
@@ -85,7 +87,8 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int show) {
+int ShowReportWindow(const char *arguments, int show) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = instance;
