@@ -153,7 +153,9 @@ std::int16_t RunUninstaller(HINSTANCE instance, LPCSTR commandLine) {
     UninstallState.Silent = silent;
     UninstallState.LongFileNames = TRUE;
     modulePath[0] = '\0';
-    if (RunFromTemporaryCopy(instance, modulePath, sizeof modulePath))
+    /* Asked before the hand-over: a temporary copy's status reaches no
+       caller, and "not installed" must. */
+    if (IsViewlarkInstalled() && RunFromTemporaryCopy(instance, modulePath, sizeof modulePath))
         return UNINSTALL_DONE; /* the copy goes on */
     if (!IsViewlarkInstalled() || !TakeDestination(modulePath)) {
         if (!silent)
