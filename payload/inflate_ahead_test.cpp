@@ -31,14 +31,7 @@ std::size_t ThreadCount() {
     return count;
 }
 
-Bytes Noise(std::size_t size, std::uint32_t seed) {
-    Bytes out(size);
-    for (std::byte &b : out) {
-        seed = seed * 1664525u + 1013904223u;
-        b = static_cast<std::byte>(seed >> 24);
-    }
-    return out;
-}
+using test_files::Noise;
 
 Bytes Text(std::size_t size, std::uint32_t seed) {
     static const char *const words[] = {"picture ", "viewer ", "palette ", "zoom\r\n"};

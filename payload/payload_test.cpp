@@ -10,6 +10,7 @@
 
 #include "payload/archive.h"
 #include "startup/setup.h"
+#include "tests/unit/files.h"
 #include "tests/unit/machine_fixture.h"
 #include "tools/vlrkpack/pack.h"
 
@@ -25,15 +26,7 @@ Bytes B(std::string_view text) {
     return out;
 }
 
-// Bytes that deflate cannot shrink, so the compressed stream is as long as the data.
-Bytes Noise(std::size_t size, std::uint32_t seed) {
-    Bytes out(size);
-    for (std::byte &b : out) {
-        seed = seed * 1664525u + 1013904223u;
-        b = static_cast<std::byte>(seed >> 24);
-    }
-    return out;
-}
+using test_files::Noise;
 
 Bytes Archive(std::vector<vlrkpack::MemoryEntry> entries) {
     return vlrkpack::ArchiveBytes(entries);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,6 +30,17 @@ inline std::vector<std::byte> ReadBytes(const std::filesystem::path &file) {
 inline void WriteText(const std::filesystem::path &file, std::string_view text) {
     std::ofstream(file, std::ios::binary)
         .write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// Bytes that deflate cannot shrink, so a compressed stream is as long as
+// its data; the same seed gives the same bytes.
+inline std::vector<std::byte> Noise(std::size_t size, std::uint32_t seed) {
+    std::vector<std::byte> out(size);
+    for (std::byte &b : out) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<std::byte>(seed >> 24);
+    }
+    return out;
 }
 
 } // namespace test_files
