@@ -8,15 +8,7 @@ source "$(dirname "$0")/lib/common.bash"
 "$VLRKPACK" build "$PRODUCT" --main VLRK.EXE --length 0 -o "$WORK/empty.vlp" >/dev/null
 "$VLRKPACK" embed --installer "$VLRKSETUP" --unchecked --payload "$WORK/empty.vlp" -o "$WORK/corrupt" >/dev/null
 
-# With a limit on the size of the files it writes (and the signal that would
-# kill it ignored) every write past the limit comes up short, as on a full disk.
-cat > "$WORK/full" <<FULL
-#!/usr/bin/env bash
-trap '' XFSZ
-ulimit -f 300
-exec "$VLRKSETUP" "\$@"
-FULL
-chmod +x "$WORK/full"
+full_disk_installer "$WORK/full"
 
 # name | installer | script | status | what the destination holds: all, some, none
 while IFS='|' read -r name installer script status written; do

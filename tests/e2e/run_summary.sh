@@ -65,13 +65,7 @@ fi
 fresh_prefix
 touch "$WIN16_PREFIX/.run-started"
 sleep 1
-cat > "$WORK/full" <<FULL
-#!/usr/bin/env bash
-trap '' XFSZ
-ulimit -f 300
-exec "$VLRKSETUP" "\$@"
-FULL
-chmod +x "$WORK/full"
+full_disk_installer "$WORK/full"
 run_installer "$WORK/full" $'key Enter\nkey Enter\nclick 1\nok\n'
 expect_status 2
 bash "$VLRK_SOURCE_DIR/scripts/run-summary.sh" "$WIN16_PREFIX" "$WIN16_PREFIX/.run-started" 2 0 80 \

@@ -15,6 +15,20 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # fresh_prefix: an empty machine with an empty drive C:.
 fresh_prefix() { rm -rf "$WIN16_PREFIX"; mkdir -p "$WIN16_PREFIX/drive_c"; }
 
+# full_disk_installer FILE: writes FILE, a program that starts the installer
+# with a limit on the size of the files it writes (and the signal that would
+# kill it ignored), so every write past the limit comes up short, as on a
+# full disk.
+full_disk_installer() {
+  cat > "$1" <<FULL
+#!/usr/bin/env bash
+trap '' XFSZ
+ulimit -f 300
+exec "$VLRKSETUP" "\$@"
+FULL
+  chmod +x "$1"
+}
+
 # run_installer INSTALLER SCRIPT-TEXT [ARGUMENT...]: runs it with the script and
 # the arguments; the transcript in $WORK/transcript, what it (and the product it
 # started) printed in $WORK/stdout.
