@@ -26,21 +26,22 @@ namespace {
 using emu::NodeKind;
 using emu::ResolvedPath;
 
+// What DOS says in place of each errno the file calls give; any other
+// (EACCES, EPERM, EROFS, EEXIST, EISDIR, ELOOP, ENOSPC, ...) is a refusal.
+struct ErrnoMeaning {
+    int error;
+    std::uint16_t dos;
+};
+constexpr ErrnoMeaning kErrnoMeanings[] = {
+    {ENOENT, kFileNotFound},     {ENOTDIR, kPathNotFound},    {ENAMETOOLONG, kPathNotFound},
+    {EMFILE, kTooManyOpenFiles}, {ENFILE, kTooManyOpenFiles}, {EBADF, kInvalidHandle},
+};
+
 std::uint16_t FromErrno(int error) {
-    switch (error) {
-    case ENOENT:
-        return kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-        return kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-        return kTooManyOpenFiles;
-    case EBADF:
-        return kInvalidHandle;
-    default: // EACCES, EPERM, EROFS, EEXIST, EISDIR, ELOOP, ENOSPC, ...
-        return kAccessDenied;
-    }
+    for (const ErrnoMeaning &meaning : kErrnoMeanings)
+        if (meaning.error == error)
+            return meaning.dos;
+    return kAccessDenied;
 }
 
 std::uint16_t Resolve(std::string_view path, ResolvedPath &out) {
