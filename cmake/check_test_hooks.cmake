@@ -1,10 +1,19 @@
 cmake_minimum_required(VERSION 3.25)
-# cmake -DSTAMP=... -DFILES="a.exe;b.exe" -P check_test_hooks.cmake
+# cmake -DSTAMP=... [-DFILES="a.exe;b.exe"] [-DNM=nm -DPROGRAMS="a;b"] [-DMAPS="a.map"]
+#   -P check_test_hooks.cmake
 #
-# Fails when a program we ship holds the name of a test hook (VLRK_TEST...):
-# the hooks are linked into the test build only, and a shipped program that
-# read one would let its environment change what it does. Looked for as
-# `strings` shows text, and as UTF-16, in which Windows keeps wide names.
+# Fails when a program we ship carries a test hook. FILES: programs that may
+# not hold the name of a hook's environment variable (VLRK_TEST...): the
+# hooks are linked into the test build only, and a shipped program that read
+# one would let its environment change what it does. Looked for as `strings`
+# shows text, and as UTF-16, in which Windows keeps wide names. PROGRAMS
+# (read by NM) and MAPS (the linker's maps of stripped programs) may not
+# define a function of the test-only side of a link-time seam: each name
+# below is defined only there.
+set(hook_functions
+  # startup/test_hooks.h: the installer's state looked at or substituted.
+  SubstituteMessageTable PayloadHeld AgreementFontHeld)
+
 set(needle "VLRK_TEST")
 string(HEX "${needle}" narrow)
 string(REGEX REPLACE "(..)" "\\100" wide "${narrow}")
@@ -37,6 +46,35 @@ foreach(file IN LISTS FILES)
     set(failed 1)
   endif()
 endforeach()
+
+# hook_functions_in(TEXT WHERE): reports each hook function TEXT (symbols,
+# mangled as the linker spells them) defines.
+function(hook_functions_in text where)
+  foreach(name IN LISTS hook_functions)
+    string(REGEX MATCH "[^\n]*[0-9]${name}[^\n]*" line "${text}")
+    if(line)
+      string(STRIP "${line}" line)
+      message(SEND_ERROR "${where} defines the test hook ${name} (${line}): "
+                         "its test-only side is linked into a shipped program")
+      set(failed 1 PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
+foreach(program IN LISTS PROGRAMS)
+  execute_process(COMMAND ${NM} --defined-only ${program} OUTPUT_VARIABLE symbols
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(SEND_ERROR "${NM} could not read ${program}")
+    set(failed 1)
+  endif()
+  hook_functions_in("${symbols}" "${program}")
+endforeach()
+foreach(map IN LISTS MAPS)
+  file(READ ${map} symbols)
+  hook_functions_in("${symbols}" "${map}")
+endforeach()
+
 if(failed)
   file(REMOVE ${STAMP})
   message(FATAL_ERROR "test hook check failed")

@@ -42,6 +42,7 @@
 #include "payload/inflater.h"
 #include "platform/emulated/machine.h"
 #include "startup/setup.h"
+#include "startup/test_hooks.h"
 
 namespace {
 

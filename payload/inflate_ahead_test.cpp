@@ -13,6 +13,7 @@
 
 #include "payload/archive.h"
 #include "startup/setup.h"
+#include "startup/test_hooks.h"
 #include "tests/unit/files.h"
 #include "tests/unit/machine_fixture.h"
 #include "tools/vlrkpack/pack.h"

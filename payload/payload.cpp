@@ -12,6 +12,7 @@
 #include "payload/archive.h"
 #include "payload/checksum.h"
 #include "payload/inflater.h"
+#include "payload/payload_reader.h"
 #include "startup/setup.h"
 
 static_assert(ENTRY_NAME_SIZE == ARCHIVE_NAME_FIELD, "one name field for reader and writer");
@@ -19,54 +20,17 @@ static_assert(ENTRY_NAME_SIZE == ARCHIVE_NAME_FIELD, "one name field for reader 
 #define STREAM_HEADER_SIZE 2  /* the zlib header: CMF and FLG */
 #define STREAM_TRAILER_SIZE 4 /* the Adler-32 of the data, big-endian */
 
-#define READ_GOING 0
-#define READ_ENDED 1   /* the deflate data ended and the trailer matched */
-#define READ_BROKEN -1 /* a bad header, bad data, a missing or wrong trailer */
-
-typedef struct tagPAYLOADREADER {
-    HGLOBAL Resource;         /* the loaded payload resource, 0 when not loaded */
-    const BYTE *ResourceBase; /* its first byte; non-null exactly while it is locked */
-    const BYTE *StreamStart;  /* ResourceBase + 4 */
-    DWORD Length;             /* the stream's length L */
-    DWORD Remaining;          /* compressed bytes not yet refilled */
-    DWORD Consumed;           /* compressed bytes already refilled */
-    void *Decompressor;       /* the inflater's state; NULL when not open */
-    BOOL HeaderRead;          /* the two header bytes are taken and sound */
-    INFLATESTEP Step;         /* what the inflater has left of the staging buffer */
-    std::int16_t State;       /* READ_GOING, READ_ENDED or READ_BROKEN */
-    /* The reader computes the Adler-32 of what it inflates with a quicker
-       sum than zlib's own, and compares it with the trailer itself. */
-    DWORD Check;
-    HGLOBAL StagingHandle; /* 0 when not allocated */
-    BYTE *Staging;         /* non-null exactly while the staging buffer is locked */
-    /* The ring: PAYLOAD_RING_SLOTS buffers of PAYLOAD_AHEAD_SIZE bytes, in
-       one block. Without a worker only the first is used. */
-    HGLOBAL RingHandle;                  /* 0 when not allocated */
-    BYTE *Ring;                          /* non-null exactly while the ring is locked */
-    WORD SlotLength[PAYLOAD_RING_SLOTS]; /* bytes inflated into each slot */
-    HWORKER Worker;                      /* the thread inflating ahead; 0 when none */
-    HCOUNTER FreeSlots;                  /* slots the worker may fill */
-    HCOUNTER FilledSlots;                /* slots the copy may take */
-    WORD WorkerSlot;                     /* the worker's next slot */
-    WORD TakenSlot;                      /* the slot the copy reads from */
-    BOOL HoldsSlot;                      /* the copy holds TakenSlot */
-    BOOL AheadEnded;                     /* the copy took the last, empty slot */
-    const BYTE *Ahead;                   /* the buffer requests are served from */
-    WORD AheadStart;                     /* the next byte to hand out */
-    WORD AheadEnd;                       /* one past the last byte inflated */
-} PAYLOADREADER;
-
-static PAYLOADREADER Reader;
+PAYLOADREADER PayloadReader;
 
 /* The stream's trailer, its 4-byte big-endian check value, right after the
    deflate data. It may lie across two refills, so it is read from the
    resource itself; FALSE when the stream's length leaves no room for it. */
 static BOOL ReadTrailer(DWORD *value) {
     BYTE trailer[STREAM_TRAILER_SIZE];
-    DWORD end = Reader.Consumed - Reader.Step.InLeft;
-    if (Reader.Length - end < sizeof trailer)
+    DWORD end = PayloadReader.Consumed - PayloadReader.Step.InLeft;
+    if (PayloadReader.Length - end < sizeof trailer)
         return FALSE;
-    hmemcpy(trailer, Reader.StreamStart + end, (LONG)sizeof trailer);
+    hmemcpy(trailer, PayloadReader.StreamStart + end, (LONG)sizeof trailer);
     *value = ((DWORD)trailer[0] << 24) | ((DWORD)trailer[1] << 16) | ((DWORD)trailer[2] << 8) |
              (DWORD)trailer[3];
     return TRUE;
@@ -75,11 +39,11 @@ static BOOL ReadTrailer(DWORD *value) {
 /* The zlib header, as zlib itself checks it: deflate, a window of at most
    32 KB, the check bits, and no preset dictionary. */
 static BOOL TakeHeader(void) {
-    if (Reader.Step.InLeft < STREAM_HEADER_SIZE)
+    if (PayloadReader.Step.InLeft < STREAM_HEADER_SIZE)
         return FALSE;
-    BYTE method = Reader.Step.In[0], flags = Reader.Step.In[1];
-    Reader.Step.In += STREAM_HEADER_SIZE;
-    Reader.Step.InLeft -= STREAM_HEADER_SIZE;
+    BYTE method = PayloadReader.Step.In[0], flags = PayloadReader.Step.In[1];
+    PayloadReader.Step.In += STREAM_HEADER_SIZE;
+    PayloadReader.Step.InLeft -= STREAM_HEADER_SIZE;
     return ((method << 8) | flags) % 31 == 0 && (method & 0x0F) == 8 && (method >> 4) <= 7 &&
            (flags & 0x20) == 0;
 }
@@ -89,50 +53,52 @@ static BOOL TakeHeader(void) {
    when the stream ends or breaks. An ended stream gives nothing more, and a
    broken one stays broken: the trailer is compared once. */
 static WORD InflateInto(BYTE *destination, WORD count) {
-    if (Reader.Decompressor == NULL || Reader.State != READ_GOING)
+    if (PayloadReader.Decompressor == NULL || PayloadReader.State != READ_GOING)
         return 0;
-    INFLATESTEP *step = &Reader.Step;
+    INFLATESTEP *step = &PayloadReader.Step;
     step->Out = destination;
     step->OutLeft = count;
     for (;;) {
-        if (step->InLeft == 0 && Reader.Remaining != 0) {
+        if (step->InLeft == 0 && PayloadReader.Remaining != 0) {
             /* The inflater has taken every byte handed to it: no byte is read twice or skipped. */
-            DWORD chunk = Reader.Remaining > PAYLOAD_STAGING_SIZE ? (DWORD)PAYLOAD_STAGING_SIZE
-                                                                  : Reader.Remaining;
-            hmemcpy(Reader.Staging, Reader.StreamStart + Reader.Consumed, (LONG)chunk);
-            Reader.Remaining -= chunk;
-            Reader.Consumed += chunk;
-            step->In = Reader.Staging;
+            DWORD chunk = PayloadReader.Remaining > PAYLOAD_STAGING_SIZE
+                              ? (DWORD)PAYLOAD_STAGING_SIZE
+                              : PayloadReader.Remaining;
+            hmemcpy(PayloadReader.Staging, PayloadReader.StreamStart + PayloadReader.Consumed,
+                    (LONG)chunk);
+            PayloadReader.Remaining -= chunk;
+            PayloadReader.Consumed += chunk;
+            step->In = PayloadReader.Staging;
             step->InLeft = chunk;
         }
-        if (!Reader.HeaderRead) {
+        if (!PayloadReader.HeaderRead) {
             /* The header comes whole with the first refill unless the stream is shorter. */
             if (!TakeHeader()) {
-                Reader.State = READ_BROKEN;
+                PayloadReader.State = READ_BROKEN;
                 break;
             }
-            Reader.HeaderRead = TRUE;
+            PayloadReader.HeaderRead = TRUE;
             continue;
         }
         /* With the input used up the inflater is still asked: it may hold
            bytes it has inflated and not yet given for want of room. */
         DWORD room = step->OutLeft;
-        std::int16_t result = PayloadInflater->Run(Reader.Decompressor, step);
+        std::int16_t result = PayloadInflater->Run(PayloadReader.Decompressor, step);
         if (result == INFLATE_ENDED)
-            Reader.State = READ_ENDED;
+            PayloadReader.State = READ_ENDED;
         else if (result == INFLATE_BROKEN)
-            Reader.State = READ_BROKEN;
+            PayloadReader.State = READ_BROKEN;
         if (step->OutLeft == 0 || result != INFLATE_GOING)
             break;
-        if (step->InLeft == 0 && Reader.Remaining == 0 && step->OutLeft == room)
+        if (step->InLeft == 0 && PayloadReader.Remaining == 0 && step->OutLeft == room)
             break; /* the stream is cut short: nothing more will come */
     }
     WORD got = (WORD)(count - step->OutLeft);
-    Reader.Check = UpdateAdler32(Reader.Check, destination, got);
-    if (Reader.State == READ_ENDED) {
+    PayloadReader.Check = UpdateAdler32(PayloadReader.Check, destination, got);
+    if (PayloadReader.State == READ_ENDED) {
         DWORD trailer = 0;
-        if (!ReadTrailer(&trailer) || trailer != Reader.Check)
-            Reader.State = READ_BROKEN;
+        if (!ReadTrailer(&trailer) || trailer != PayloadReader.Check)
+            PayloadReader.State = READ_BROKEN;
     }
     return got;
 }
@@ -141,13 +107,14 @@ static WORD InflateInto(BYTE *destination, WORD count) {
    (the stream ended or broke) or the reader is closed. */
 static void InflateAhead(LPVOID) {
     for (;;) {
-        if (!LowerCounter(Reader.FreeSlots))
+        if (!LowerCounter(PayloadReader.FreeSlots))
             return;
-        WORD slot = Reader.WorkerSlot;
-        WORD got = InflateInto(Reader.Ring + (DWORD)slot * PAYLOAD_AHEAD_SIZE, PAYLOAD_AHEAD_SIZE);
-        Reader.SlotLength[slot] = got;
-        Reader.WorkerSlot = (WORD)((slot + 1) % PAYLOAD_RING_SLOTS);
-        RaiseCounter(Reader.FilledSlots);
+        WORD slot = PayloadReader.WorkerSlot;
+        WORD got =
+            InflateInto(PayloadReader.Ring + (DWORD)slot * PAYLOAD_AHEAD_SIZE, PAYLOAD_AHEAD_SIZE);
+        PayloadReader.SlotLength[slot] = got;
+        PayloadReader.WorkerSlot = (WORD)((slot + 1) % PAYLOAD_RING_SLOTS);
+        RaiseCounter(PayloadReader.FilledSlots);
         if (got == 0)
             return;
     }
@@ -155,26 +122,26 @@ static void InflateAhead(LPVOID) {
 
 /* The next buffer of inflated bytes into Ahead: its length, 0 at the end. */
 static WORD NextAhead(void) {
-    if (Reader.Worker == 0) {
-        Reader.Ahead = Reader.Ring;
-        return InflateInto(Reader.Ring, PAYLOAD_AHEAD_SIZE);
+    if (PayloadReader.Worker == 0) {
+        PayloadReader.Ahead = PayloadReader.Ring;
+        return InflateInto(PayloadReader.Ring, PAYLOAD_AHEAD_SIZE);
     }
-    if (Reader.AheadEnded)
+    if (PayloadReader.AheadEnded)
         return 0;
-    if (Reader.HoldsSlot) {
-        Reader.HoldsSlot = FALSE;
-        Reader.TakenSlot = (WORD)((Reader.TakenSlot + 1) % PAYLOAD_RING_SLOTS);
-        RaiseCounter(Reader.FreeSlots);
+    if (PayloadReader.HoldsSlot) {
+        PayloadReader.HoldsSlot = FALSE;
+        PayloadReader.TakenSlot = (WORD)((PayloadReader.TakenSlot + 1) % PAYLOAD_RING_SLOTS);
+        RaiseCounter(PayloadReader.FreeSlots);
     }
-    if (!LowerCounter(Reader.FilledSlots)) {
-        Reader.AheadEnded = TRUE;
+    if (!LowerCounter(PayloadReader.FilledSlots)) {
+        PayloadReader.AheadEnded = TRUE;
         return 0;
     }
-    Reader.HoldsSlot = TRUE;
-    Reader.Ahead = Reader.Ring + (DWORD)Reader.TakenSlot * PAYLOAD_AHEAD_SIZE;
-    WORD length = Reader.SlotLength[Reader.TakenSlot];
+    PayloadReader.HoldsSlot = TRUE;
+    PayloadReader.Ahead = PayloadReader.Ring + (DWORD)PayloadReader.TakenSlot * PAYLOAD_AHEAD_SIZE;
+    WORD length = PayloadReader.SlotLength[PayloadReader.TakenSlot];
     if (length == 0)
-        Reader.AheadEnded = TRUE;
+        PayloadReader.AheadEnded = TRUE;
     return length;
 }
 
@@ -182,17 +149,17 @@ static WORD NextAhead(void) {
 static WORD ReadAhead(BYTE *destination, WORD count) {
     WORD got = 0;
     while (got < count) {
-        if (Reader.AheadStart == Reader.AheadEnd) {
-            Reader.AheadStart = 0;
-            Reader.AheadEnd = NextAhead();
-            if (Reader.AheadEnd == 0)
+        if (PayloadReader.AheadStart == PayloadReader.AheadEnd) {
+            PayloadReader.AheadStart = 0;
+            PayloadReader.AheadEnd = NextAhead();
+            if (PayloadReader.AheadEnd == 0)
                 break;
         }
-        WORD part = (WORD)(Reader.AheadEnd - Reader.AheadStart);
+        WORD part = (WORD)(PayloadReader.AheadEnd - PayloadReader.AheadStart);
         if (part > count - got)
             part = (WORD)(count - got);
-        std::memcpy(destination + got, Reader.Ahead + Reader.AheadStart, part);
-        Reader.AheadStart = (WORD)(Reader.AheadStart + part);
+        std::memcpy(destination + got, PayloadReader.Ahead + PayloadReader.AheadStart, part);
+        PayloadReader.AheadStart = (WORD)(PayloadReader.AheadStart + part);
         got = (WORD)(got + part);
     }
     return got;
@@ -201,28 +168,28 @@ static WORD ReadAhead(BYTE *destination, WORD count) {
 /* Starts the worker over fresh counters; without either, the copy's
    thread inflates for itself. */
 static void StartInflatingAhead(void) {
-    Reader.FreeSlots = CreateCounter(PAYLOAD_RING_SLOTS);
-    Reader.FilledSlots = CreateCounter(0);
-    if (Reader.FreeSlots != 0 && Reader.FilledSlots != 0)
-        Reader.Worker = StartWorker(InflateAhead, NULL);
-    if (Reader.Worker == 0) {
-        DeleteCounter(Reader.FreeSlots);
-        DeleteCounter(Reader.FilledSlots);
-        Reader.FreeSlots = Reader.FilledSlots = 0;
+    PayloadReader.FreeSlots = CreateCounter(PAYLOAD_RING_SLOTS);
+    PayloadReader.FilledSlots = CreateCounter(0);
+    if (PayloadReader.FreeSlots != 0 && PayloadReader.FilledSlots != 0)
+        PayloadReader.Worker = StartWorker(InflateAhead, NULL);
+    if (PayloadReader.Worker == 0) {
+        DeleteCounter(PayloadReader.FreeSlots);
+        DeleteCounter(PayloadReader.FilledSlots);
+        PayloadReader.FreeSlots = PayloadReader.FilledSlots = 0;
     }
 }
 
 /* Stops the worker wherever it is and waits for it; the counters go too. */
 static void StopInflatingAhead(void) {
-    if (Reader.Worker == 0)
+    if (PayloadReader.Worker == 0)
         return;
-    AbandonCounter(Reader.FreeSlots);
-    AbandonCounter(Reader.FilledSlots);
-    JoinWorker(Reader.Worker);
-    DeleteCounter(Reader.FreeSlots);
-    DeleteCounter(Reader.FilledSlots);
-    Reader.Worker = 0;
-    Reader.FreeSlots = Reader.FilledSlots = 0;
+    AbandonCounter(PayloadReader.FreeSlots);
+    AbandonCounter(PayloadReader.FilledSlots);
+    JoinWorker(PayloadReader.Worker);
+    DeleteCounter(PayloadReader.FreeSlots);
+    DeleteCounter(PayloadReader.FilledSlots);
+    PayloadReader.Worker = 0;
+    PayloadReader.FreeSlots = PayloadReader.FilledSlots = 0;
 }
 
 WORD ReadPayload(LPVOID destination, WORD count) {
@@ -238,10 +205,10 @@ std::int16_t OpenPayload(void) {
         ReportFailure("dataNotFound");
         return -1;
     }
-    Reader.Resource = LoadResource(InstallState.InstanceHandle, info);
-    if (Reader.Resource != 0)
-        Reader.ResourceBase = (const BYTE *)LockResource(Reader.Resource);
-    if (Reader.ResourceBase == NULL) {
+    PayloadReader.Resource = LoadResource(InstallState.InstanceHandle, info);
+    if (PayloadReader.Resource != 0)
+        PayloadReader.ResourceBase = (const BYTE *)LockResource(PayloadReader.Resource);
+    if (PayloadReader.ResourceBase == NULL) {
         ReportFailure("corData");
         return -1;
     }
@@ -253,40 +220,41 @@ std::int16_t OpenPayload(void) {
         ReportFailure("corData");
         return -1;
     }
-    DWORD length = GetLittle32(Reader.ResourceBase);
+    DWORD length = GetLittle32(PayloadReader.ResourceBase);
     if (length > resourceSize - PAYLOAD_LENGTH_SIZE) {
         ReportFailure("corData");
         return -1;
     }
-    Reader.Length = length;
-    Reader.Remaining = length;
-    Reader.Consumed = 0;
-    Reader.StreamStart = Reader.ResourceBase + PAYLOAD_LENGTH_SIZE;
+    PayloadReader.Length = length;
+    PayloadReader.Remaining = length;
+    PayloadReader.Consumed = 0;
+    PayloadReader.StreamStart = PayloadReader.ResourceBase + PAYLOAD_LENGTH_SIZE;
 
-    Reader.StagingHandle = GlobalAlloc(GMEM_MOVEABLE, PAYLOAD_STAGING_SIZE);
-    if (Reader.StagingHandle != 0)
-        Reader.Staging = (BYTE *)GlobalLock(Reader.StagingHandle);
-    if (Reader.Staging == NULL) {
+    PayloadReader.StagingHandle = GlobalAlloc(GMEM_MOVEABLE, PAYLOAD_STAGING_SIZE);
+    if (PayloadReader.StagingHandle != 0)
+        PayloadReader.Staging = (BYTE *)GlobalLock(PayloadReader.StagingHandle);
+    if (PayloadReader.Staging == NULL) {
         ReportFailure("noMem");
         return -1;
     }
 
-    Reader.RingHandle = GlobalAlloc(GMEM_MOVEABLE, (DWORD)PAYLOAD_RING_SLOTS * PAYLOAD_AHEAD_SIZE);
-    if (Reader.RingHandle != 0)
-        Reader.Ring = (BYTE *)GlobalLock(Reader.RingHandle);
-    if (Reader.Ring == NULL) {
+    PayloadReader.RingHandle =
+        GlobalAlloc(GMEM_MOVEABLE, (DWORD)PAYLOAD_RING_SLOTS * PAYLOAD_AHEAD_SIZE);
+    if (PayloadReader.RingHandle != 0)
+        PayloadReader.Ring = (BYTE *)GlobalLock(PayloadReader.RingHandle);
+    if (PayloadReader.Ring == NULL) {
         ReportFailure("noMem");
         return -1;
     }
 
     /* An inflater fails to open only for want of memory. */
-    Reader.Decompressor = PayloadInflater->Open();
-    if (Reader.Decompressor == NULL) {
+    PayloadReader.Decompressor = PayloadInflater->Open();
+    if (PayloadReader.Decompressor == NULL) {
         ReportFailure("noMem");
         return -1;
     }
-    Reader.State = READ_GOING;
-    Reader.Check = ADLER32_START;
+    PayloadReader.State = READ_GOING;
+    PayloadReader.Check = ADLER32_START;
     StartInflatingAhead();
 
     BYTE header[ARCHIVE_HEADER_SIZE];
@@ -333,34 +301,29 @@ std::int16_t FinishPayload(void) {
     }
     /* The worker has given its last slot: it is gone before the copy ends. */
     StopInflatingAhead();
-    return Reader.Decompressor != NULL && Reader.State == READ_ENDED ? 0 : -1;
+    return PayloadReader.Decompressor != NULL && PayloadReader.State == READ_ENDED ? 0 : -1;
 }
 
 void ClosePayload(void) {
     StopInflatingAhead();
-    if (Reader.RingHandle != 0) {
-        if (Reader.Ring != NULL)
-            GlobalUnlock(Reader.RingHandle);
-        GlobalFree(Reader.RingHandle);
+    if (PayloadReader.RingHandle != 0) {
+        if (PayloadReader.Ring != NULL)
+            GlobalUnlock(PayloadReader.RingHandle);
+        GlobalFree(PayloadReader.RingHandle);
     }
-    if (Reader.StagingHandle != 0) {
-        if (Reader.Staging != NULL)
-            GlobalUnlock(Reader.StagingHandle);
-        GlobalFree(Reader.StagingHandle);
+    if (PayloadReader.StagingHandle != 0) {
+        if (PayloadReader.Staging != NULL)
+            GlobalUnlock(PayloadReader.StagingHandle);
+        GlobalFree(PayloadReader.StagingHandle);
     }
-    if (Reader.Resource != 0) {
-        if (Reader.ResourceBase != NULL)
-            GlobalUnlock(Reader.Resource);
-        FreeResource(Reader.Resource);
+    if (PayloadReader.Resource != 0) {
+        if (PayloadReader.ResourceBase != NULL)
+            GlobalUnlock(PayloadReader.Resource);
+        FreeResource(PayloadReader.Resource);
     }
-    if (Reader.Decompressor != NULL)
-        PayloadInflater->Close(Reader.Decompressor);
-    std::memset(&Reader, 0, sizeof Reader);
-}
-
-BOOL PayloadHeld(void) {
-    return Reader.Resource != 0 || Reader.StagingHandle != 0 || Reader.RingHandle != 0 ||
-           Reader.Decompressor != NULL || Reader.Worker != 0;
+    if (PayloadReader.Decompressor != NULL)
+        PayloadInflater->Close(PayloadReader.Decompressor);
+    std::memset(&PayloadReader, 0, sizeof PayloadReader);
 }
 
 void ResetPayload(void) {
@@ -369,7 +332,7 @@ void ResetPayload(void) {
        the resource and the buffers may be gone; only the inflater's memory
        is ours to give back. */
     StopInflatingAhead();
-    if (Reader.Decompressor != NULL)
-        PayloadInflater->Close(Reader.Decompressor);
-    std::memset(&Reader, 0, sizeof Reader);
+    if (PayloadReader.Decompressor != NULL)
+        PayloadInflater->Close(PayloadReader.Decompressor);
+    std::memset(&PayloadReader, 0, sizeof PayloadReader);
 }

@@ -2,6 +2,7 @@
    failure report. */
 #include <cstring>
 
+#include "settings/message_tables.h"
 #include "startup/setup.h"
 
 #include "settings/licence.inc"
@@ -41,23 +42,17 @@ static LPCSTR const *const MessageTable[LANGUAGE_COUNT] = {
     EnglishTable, EmptyTable, EmptyTable, EmptyTable, EmptyTable, EmptyTable,
 };
 
-/* Tables that tests put in place of a language's own (SubstituteMessageTable). */
-static LPCSTR const *SubstituteTables[LANGUAGE_COUNT];
-
-void SubstituteMessageTable(std::int16_t language, LPCSTR const *table) {
-    if (language >= 0 && language < LANGUAGE_COUNT)
-        SubstituteTables[language] = table;
-}
+LPCSTR const *SubstitutedMessageTables[LANGUAGE_COUNT];
 
 void ResetMessages(void) {
-    std::memset(SubstituteTables, 0, sizeof SubstituteTables);
+    std::memset(SubstitutedMessageTables, 0, sizeof SubstitutedMessageTables);
 }
 
 static LPCSTR const *TableOf(std::int16_t language) {
     if (language < 0 || language >= LANGUAGE_COUNT)
         return MessageTable[0];
-    if (SubstituteTables[language] != 0)
-        return SubstituteTables[language];
+    if (SubstitutedMessageTables[language] != 0)
+        return SubstitutedMessageTables[language];
     return MessageTable[language];
 }
 

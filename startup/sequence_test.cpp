@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "resources/resource.h"
+#include "startup/test_hooks.h"
 #include "tests/unit/files.h"
 #include "tools/vlrkpack/pack.h"
 #include "wizard/wizard_fixture.h"

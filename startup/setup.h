@@ -243,7 +243,7 @@ BOOL CALLBACK CompletionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
    static, or a button when `buttons` is set; 0 for every other kind. */
 BOOL PaintGrey(WPARAM dc, LPARAM lParam, BOOL buttons);
 
-/* ---- for tests: the installer's state put back, substituted, or looked at ---- */
+/* ---- the installer's state put back, for WinMain and for tests ---- */
 /* Puts InstallState and every private state of the installer back to its
    value at load, as a fresh process has it, with each reset below and no
    message table substituted. WinMain starts with it too. */
@@ -254,10 +254,7 @@ void ResetPayload(void);
 void ResetCopyProgress(void);
 void ResetWizard(void);
 void ResetMessages(void);
-/* `table` (closed by a null entry) stands in for the table of `language`
-   until it is substituted by null again, or the installer is reset. */
-void SubstituteMessageTable(std::int16_t language, LPCSTR const *table);
-BOOL PayloadHeld(void);        /* whether the payload resource is held */
-HFONT AgreementFontHeld(void); /* the agreement text's font, 0 when none is held */
+/* What tests substitute or look at is declared in startup/test_hooks.h and
+   linked into the tests alone. */
 
 #endif

@@ -2,8 +2,9 @@
    left selected. */
 #include "resources/resource.h"
 #include "startup/setup.h"
+#include "wizard/agreement_font.h"
 
-static HFONT AgreementFont;
+HFONT AgreementFont;
 
 static const LOGFONT AgreementLogFont = {
     -11,
@@ -21,10 +22,6 @@ static const LOGFONT AgreementLogFont = {
     VARIABLE_PITCH,
     "Times New Roman",
 };
-
-HFONT AgreementFontHeld(void) {
-    return AgreementFont;
-}
 
 /* The font lives only while dialog 210 is open; this is the only state the
    wizard keeps between messages. */

@@ -1,6 +1,7 @@
 // agreement_test.cpp -- dialog 210: the licence text, its font and the
 // selection that never stays.
 #include "resources/resource.h"
+#include "startup/test_hooks.h"
 #include "wizard/wizard_fixture.h"
 
 namespace {

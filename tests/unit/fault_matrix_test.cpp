@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "startup/setup.h"
+#include "startup/test_hooks.h"
 #include "tests/unit/files.h"
 #include "tools/vlrkpack/pack.h"
 #include "wizard/wizard_fixture.h"
