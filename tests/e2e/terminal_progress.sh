@@ -26,21 +26,6 @@ for i in $(seq 1 8000); do printf 'page %d %s\r\n' "$i" "$filler" > "$MANY/PAGE$
 # whole and stops again before the next write; the screen is kept there.
 printf '[dos]\r\nstop_before_write=4000,4001\r\n' > "$WIN16_PREFIX/win16.ini"
 
-# wait_stopped: until the installer's process is stopped at its next
-# breakpoint (let go on failure, so that it can end).
-wait_stopped() {
-  local state
-  for ((i = 0; i < 600; i++)); do
-    state=$(awk '{ print $3 }' "/proc/$installer_pid/stat" 2>/dev/null || echo gone)
-    [ "$state" = T ] && return 0
-    [ "$state" = gone ] && break
-    sleep 0.1
-  done
-  kill -CONT "$installer_pid" 2>/dev/null || true
-  screen_text >&2 || true
-  fail "the installer never stopped before its write (state: $state)"
-}
-
 start_installer "$WORK/setup"
 wait_for "Welcome to the Viewlark (VLRK) installation!"
 installer_pid=$(cat "$WORK/pid")

@@ -188,6 +188,8 @@ class TerminalFrontEnd final : public FrontEnd {
     }
     std::string_view input_name() const override { return "terminal"; }
     void show() override {
+        if (busy_)
+            drop_typeahead();
         busy_ = false;
         draw();
     }
@@ -210,6 +212,8 @@ class TerminalFrontEnd final : public FrontEnd {
     std::optional<Action> translate(int status, wint_t key);
     std::optional<Action> after_escape();
     std::optional<Action> mouse();
+    void drop_typeahead();
+    void decode_mouse_ourselves();
     std::string help() const;
 
     User &user_;
@@ -259,8 +263,11 @@ bool TerminalFrontEnd::open() {
     // Shift+Tab and Alt+F4 as xterm-like terminals send them, whatever terminfo says.
     define_key("\033[Z", KEY_BTAB);
     define_key("\033[1;3S", KEY_F(52));
+    // ncurses asks the terminal for mouse reports (and takes that back at
+    // endwin and on a fatal signal); the reports themselves are decoded here.
     mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
     mouseinterval(0);
+    decode_mouse_ourselves();
     const char *no_colour = std::getenv("NO_COLOR");
     colour_ = has_colors() && !(no_colour && *no_colour);
     if (colour_) {
@@ -396,27 +403,49 @@ void TerminalFrontEnd::draw() {
     shown_ = std::move(s);
 }
 
+// ncurses' own decoding of mouse reports keeps the state of the buttons
+// across reports: an X10 release carries no button, and once one was thrown
+// away (input dropped after the copy) the next press was taken for a drag.
+// With the reports' sequence out of ncurses' key table they come through as
+// bytes after an Esc, and DecodeEscape takes each report on its own. ncurses
+// puts the sequence back whenever it turns reporting on again (after endwin),
+// so this is done before every read.
+void TerminalFrontEnd::decode_mouse_ourselves() {
+    keyok(KEY_MOUSE, FALSE);
+}
+
+// Drops whatever was typed or clicked while the window on top read no input:
+// it was meant for a screen that is gone, not for the one about to be drawn.
+// With the mouse decoded here, nothing is lost but those keys and reports.
+void TerminalFrontEnd::drop_typeahead() {
+    if (!screen_ || !active_)
+        return;
+    LocaleScope scope(locale_);
+    flushinp();
+}
+
 std::optional<Action> TerminalFrontEnd::after_escape() {
     // What follows an Esc at once belongs to it: a key's sequence that the
-    // terminal's description does not know, or Alt and a key.
+    // terminal's description does not know, a mouse report, or Alt and a key.
+    // Bytes, not characters: an X10 report's coordinates past column 94 are
+    // bytes of 0x80 and more, which are no UTF-8.
     wtimeout(stdscr, kAltWaitMs);
-    wint_t key = 0;
-    int status = wget_wch(stdscr, &key);
-    if (status == KEY_CODE_YES) // Esc and F4 at once is how many terminals send Alt+F4
-        return key == static_cast<wint_t>(KEY_F(4)) ? std::optional(CloseAction()) : std::nullopt;
+    int key = wgetch(stdscr);
+    if (key >= KEY_MIN) // Esc and F4 at once is how many terminals send Alt+F4
+        return key == KEY_F(4) ? std::optional(CloseAction()) : std::nullopt;
     bool first = true;
     auto next = [&]() -> std::optional<int> {
         if (!first) {
-            status = wget_wch(stdscr, &key);
-            if (status == KEY_CODE_YES) { // a key of its own: the sequence ended before it
-                ungetch(static_cast<int>(key));
-                status = ERR;
+            key = wgetch(stdscr);
+            if (key >= KEY_MIN) { // a key of its own: the sequence ended before it
+                ungetch(key);
+                key = ERR;
             }
         }
         first = false;
-        if (status == ERR)
+        if (key == ERR)
             return std::nullopt;
-        return static_cast<int>(key);
+        return key;
     };
     EscapeInput in = DecodeEscape(next);
     switch (in.kind) {
@@ -434,6 +463,8 @@ std::optional<Action> TerminalFrontEnd::after_escape() {
     return std::nullopt;
 }
 
+// A mouse that ncurses reads itself, not through the terminal (gpm on the
+// Linux console).
 std::optional<Action> TerminalFrontEnd::mouse() {
     MEVENT event;
     if (getmouse(&event) != OK)
@@ -532,6 +563,7 @@ UserInput TerminalFrontEnd::next(HWND, std::optional<std::uint32_t> wait_ms) {
             timeout = static_cast<int>(std::max<long long>(0, left.count()));
         }
         LocaleScope scope(locale_);
+        decode_mouse_ourselves();
         wtimeout(stdscr, timeout);
         wint_t key = 0;
         int status = wget_wch(stdscr, &key);

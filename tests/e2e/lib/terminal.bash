@@ -102,27 +102,81 @@ wait_status() {
   fail "the installer did not end"
 }
 
+# wait_stopped: until the installer's process (stop_before_write in its
+# win16.ini) is stopped at its next breakpoint; let go on failure, so that
+# it can end.
+wait_stopped() {
+  local state pid
+  pid=$(cat "$WORK/pid")
+  for ((i = 0; i < 600; i++)); do
+    state=$(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null || echo gone)
+    [ "$state" = T ] && return 0
+    [ "$state" = gone ] && break
+    sleep 0.1
+  done
+  kill -CONT "$pid" 2>/dev/null || true
+  screen_text >&2 || true
+  fail "the installer never stopped before its write (state: $state)"
+}
+
 keys() { t send-keys -t vlrk "$@"; }
 type_text() { t send-keys -t vlrk -l -- "$1"; }
 
-# click TEXT: a mouse click (press, and a moment later the release, as
-# xterm reports them and as a finger gives them) on the first cell of the
-# last TEXT on the screen (a button's label comes after the texts that
-# name it).
-click() {
+# position_of TEXT: "column row" of the first cell of the last TEXT on the
+# screen (a button's label comes after the texts that name it).
+position_of() {
   screen_text > "$WORK/screen"
   local at
   at=$(awk -v text="$1" '{ i = index($0, text); if (i) at = (i - 1) " " (NR - 1) } END { print at }' \
          "$WORK/screen")
   [ -n "$at" ] || fail "nothing to click: $1"
-  local column=${at% *} row=${at#* }
-  local x y
-  x=$(printf '%02x' $((33 + column)))
-  y=$(printf '%02x' $((33 + row)))
-  t send-keys -t vlrk -H 1b 5b 4d 20 "$x" "$y"
+  echo "$at"
+}
+
+# mouse_report BUTTON COLUMN ROW press|release: a mouse report as the
+# terminal sends it, in the encoding the installer asked it for (SGR after
+# mode 1006, else X10); a terminal that was asked for none sends none.
+mouse_report() {
+  local button=$1 column=$2 row=$3 what=$4 flags
+  flags=$(t display -p -t vlrk '#{mouse_standard_flag}#{mouse_button_flag}#{mouse_any_flag} #{mouse_sgr_flag}' 2>/dev/null) ||
+    return 0 # the terminal is gone with the installer
+  if [ "${flags% *}" = 000 ]; then
+    [ "$what" = press ] || return 0 # the press ended the installer, which took reporting back
+    fail "the installer did not ask the terminal for mouse reports"
+  fi
+  local bytes
+  if [ "${flags#* }" = 1 ]; then
+    bytes=$(printf '\033[<%d;%d;%d%s' "$button" $((column + 1)) $((row + 1)) \
+              "$([ "$what" = press ] && echo M || echo m)" | od -An -tx1)
+  else
+    [ "$what" = press ] || button=3
+    bytes="1b 5b 4d $(printf '%02x %02x %02x' $((32 + button)) $((33 + column)) $((33 + row)))"
+  fi
+  # shellcheck disable=SC2086 # one argument per byte
+  t send-keys -t vlrk -H $bytes 2>/dev/null || true
+}
+
+# mouse_click COLUMN ROW: the press, and a moment later the release, as a
+# finger gives them.
+mouse_click() {
+  mouse_report 0 "$1" "$2" press
   sleep 0.1
-  # The press may have ended the installer, and its terminal with it.
-  t send-keys -t vlrk -H 1b 5b 4d 23 "$x" "$y" 2>/dev/null || true
+  mouse_report 0 "$1" "$2" release # the press may have ended the installer, and its terminal
+}
+
+# click TEXT: a mouse click on the first cell of the last TEXT on the screen.
+click() {
+  local at
+  at=$(position_of "$1")
+  mouse_click ${at% *} ${at#* }
+}
+
+# wheel TEXT up|down: a turn of the wheel over TEXT.
+wheel() {
+  local at button=64
+  at=$(position_of "$1")
+  [ "$2" = up ] || button=65
+  mouse_report $button ${at% *} ${at#* } press
 }
 
 # keep NAME: the screen as an artifact, with its colours (NAME.ansi, for
