@@ -137,13 +137,13 @@ void CheckResolve(std::string_view path, const emu::PathLookup &lookup, const em
     }
     if (error != 0)
         return;
-    auto root = lookup.drive_root(r.drive);
-    Check(root && *root == r.root, "resolved into a folder that is not its drive's");
+    std::string_view root = lookup.drive_root(r.drive);
+    Check(!root.empty() && root == r.root, "resolved into a folder that is not its drive's");
     Check(Inside(r.root, r.parent),
-          "resolved " + Show(path) + " to " + r.parent.string() + ", outside " + r.root.string());
+          "resolved " + Show(path) + " to " + r.parent + ", outside " + r.root);
     if (r.kind == emu::NodeKind::kFile || r.kind == emu::NodeKind::kDirectory)
         Check(Inside(r.root, r.target),
-              "resolved " + Show(path) + " to " + r.target.string() + ", outside its drive");
+              "resolved " + Show(path) + " to " + r.target + ", outside its drive");
     Check(r.dos_path == Render(name),
           "resolved DOS path " + Show(r.dos_path) + " is not the parse " + Show(Render(name)));
     Check(r.dos_path.size() <= kMaxPath, "resolved DOS path is too long");

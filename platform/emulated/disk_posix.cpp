@@ -180,7 +180,7 @@ std::uint16_t DiskMakeDir(std::string_view path) {
         return kAccessDenied; // exists already (or is the root), or in a link's folder
     if (::mkdir(p.linux_path().c_str(), 0777) != 0)
         return FromErrno(errno);
-    emu::TheMachine().folders.added(p.parent.native(), p.name);
+    emu::TheMachine().folders.added(p.parent, p.name);
     return 0;
 }
 
@@ -194,7 +194,7 @@ std::uint16_t DiskRemoveDir(std::string_view path) {
         return kAccessDenied; // a file, or the drive's root
     if (::rmdir(p.linux_path().c_str()) != 0)
         return errno == ENOTEMPTY || errno == EEXIST ? kAccessDenied : FromErrno(errno);
-    emu::TheMachine().folders.removed(p.parent.native(), p.name);
+    emu::TheMachine().folders.removed(p.parent, p.name);
     return 0;
 }
 
@@ -207,7 +207,7 @@ std::uint16_t DiskListFolder(std::string_view path, std::vector<FolderEntry> &en
         return kPathNotFound;
     if (p.kind != NodeKind::kDirectory)
         return kPathNotFound;
-    std::string folder = (p.target.empty() ? p.linux_path() : p.target).string();
+    std::string folder = p.target.empty() ? p.linux_path() : p.target;
     DIR *dir = ::opendir(folder.c_str());
     if (dir == nullptr)
         return FromErrno(errno);
@@ -247,7 +247,7 @@ std::uint16_t DiskDelete(std::string_view path) {
     // The name itself goes (a link, not the file it leads to).
     if (::unlink(p.linux_path().c_str()) != 0)
         return FromErrno(errno);
-    emu::TheMachine().folders.removed(p.parent.native(), p.name);
+    emu::TheMachine().folders.removed(p.parent, p.name);
     return 0;
 }
 
@@ -337,7 +337,7 @@ std::uint16_t DiskOpen(std::string_view path, const OpenRequest &request, Opened
         mode_t mode = (request.attributes & kAttrReadOnly) ? 0444 : 0666;
         fd = ::open(p.linux_path().c_str(), flags, mode);
         if (fd >= 0)
-            emu::TheMachine().folders.added(p.parent.native(), p.name);
+            emu::TheMachine().folders.added(p.parent, p.name);
         opened.action_taken = kCreated;
         // What the umask leaves of the owner's write (a folder's default
         // ACL, which would stand in for the umask, is not looked for).
@@ -357,7 +357,7 @@ std::uint16_t DiskVolumeInfo(std::string_view root, VolumeInfo &info) {
     // Only a root names a volume: "C:\".
     if (root.size() != 3 || root[1] != ':' || (root[2] != '\\' && root[2] != '/'))
         return kPathNotFound;
-    if (!emu::MachineLookup{}.drive_root(root[0]))
+    if (emu::MachineLookup{}.drive_root(root[0]).empty())
         return kInvalidDrive;
     info.file_system = "FAT";
     info.flags = 0x4006; // case kept, Unicode names, long-file-name functions
@@ -372,7 +372,7 @@ char DiskCurrentDrive() {
 
 std::uint16_t DiskCurrentDirectory(char drive, std::string &directory) {
     emu::MachineLookup lookup;
-    if (!lookup.drive_root(drive))
+    if (lookup.drive_root(drive).empty())
         return kInvalidDrive;
     // Tidied like any path; one that cannot be taken apart counts as the root.
     emu::DosName name;

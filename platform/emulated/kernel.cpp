@@ -202,7 +202,7 @@ UINT StartCommandLine(std::string_view line, int *exit_status) {
         // A program of this machine runs on this machine, wherever its
         // prefix came from.
         setenv("WIN16_PREFIX", prefix.c_str(), 1);
-        std::string host_path = resolved.target.string();
+        std::string host_path = resolved.target;
         if (arguments.empty())
             execl(host_path.c_str(), host_path.c_str(), static_cast<char *>(nullptr));
         else

@@ -62,7 +62,7 @@ struct Machine {
     Ddeml dde; // DDEML, and Program Manager with its groups in progman/
     // The resolver's: each drive's folder made canonical once per run (empty
     // until asked for), and the index of the folders it has looked into.
-    std::array<std::filesystem::path, 26> drive_roots;
+    std::array<std::string, 26> drive_roots;
     FolderIndex folders;
     CallFaults calls;
     // The process's umask when the machine started: what a new file's mode loses.

@@ -28,7 +28,7 @@ int main(int argc, char **argv) {
     std::string folder = emu::DosFolder(emu::TheMachine().dos.first_written_file), linux_folder;
     if (emu::ResolvedPath resolved;
         !folder.empty() && emu::ResolveDosPath(folder, emu::MachineLookup{}, resolved) == 0)
-        linux_folder = resolved.linux_path().string();
+        linux_folder = resolved.linux_path();
     // What the machine could not save is an installation that failed,
     // whatever the installer made of the calls that reported success.
     constexpr int kInstallationFailed = 2;

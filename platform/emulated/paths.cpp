@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <system_error>
 
 #include "formats/folded_text.h"
@@ -65,9 +66,11 @@ std::uint16_t AddComponents(std::string_view text, std::vector<std::string> &nam
     return 0;
 }
 
-bool Inside(const fs::path &root, const fs::path &target) {
-    auto [r, t] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
-    return r == root.end();
+// Both canonical: no doubled or trailing separators to compare around.
+bool Inside(std::string_view root, std::string_view target) {
+    if (!target.starts_with(root))
+        return false;
+    return target.size() == root.size() || root.ends_with('/') || target[root.size()] == '/';
 }
 
 NodeKind KindOf(fs::file_status status) {
@@ -78,14 +81,33 @@ NodeKind KindOf(fs::file_status status) {
     return fs::exists(status) ? NodeKind::kOther : NodeKind::kMissing;
 }
 
+NodeKind KindOfMode(mode_t mode) {
+    if (S_ISREG(mode))
+        return NodeKind::kFile;
+    if (S_ISDIR(mode))
+        return NodeKind::kDirectory;
+    return NodeKind::kOther;
+}
+
 } // namespace
+
+std::string LinuxChild(std::string_view dir, std::string_view name) {
+    std::string path;
+    path.reserve(dir.size() + 1 + name.size());
+    path.append(dir);
+    if (!path.ends_with('/'))
+        path += '/';
+    path.append(name);
+    return path;
+}
 
 bool SameName(std::string_view a, std::string_view b) {
     return ansi::SameText(a, b);
 }
 
 std::uint16_t ParseDosPath(std::string_view path, const PathLookup &lookup, DosName &out) {
-    out = DosName{};
+    out.drive = 0;
+    out.components.clear();
     if (path.size() > kMaxPathChars)
         return dos::kPathNotFound;
     // A network path: there is no network here.
@@ -128,62 +150,75 @@ std::uint16_t ParseDosPath(std::string_view path, const PathLookup &lookup, DosN
 std::uint16_t ResolveDosPath(std::string_view path, const PathLookup &lookup, ResolvedPath &out) {
     out = ResolvedPath{};
     DosName name;
+    name.components.reserve(4);
     if (std::uint16_t error = ParseDosPath(path, lookup, name); error != 0)
         return error;
-    auto root = lookup.drive_root(name.drive);
-    if (!root)
+    std::string_view root = lookup.drive_root(name.drive);
+    if (root.empty())
         return dos::kPathNotFound;
+    std::string drive_folder(root); // the lookup's answer lasts only until it is asked again
 
-    fs::path dir = *root;
+    std::string dir = drive_folder;
     std::size_t count = name.components.size();
     bool through_link = false;
+    DiskNode node;
     for (std::size_t i = 0; i + 1 < count; ++i) {
-        DiskNode node = lookup.find(*root, dir, name.components[i]);
+        lookup.find(drive_folder, dir, name.components[i], node);
         if (node.kind != NodeKind::kDirectory)
             return dos::kPathNotFound;
         through_link = through_link || node.link;
-        dir = node.target;
+        dir.swap(node.target);
     }
 
     out.drive = name.drive;
-    out.root = *root;
-    out.parent = dir;
+    out.root = std::move(drive_folder);
     out.through_link = through_link;
-    out.dos_path = std::string(1, name.drive) + ":\\";
-    for (std::size_t i = 0; i < count; ++i)
-        out.dos_path += (i ? "\\" : "") + name.components[i];
+    std::size_t length = 3;
+    for (const auto &component : name.components)
+        length += component.size() + 1;
+    out.dos_path.reserve(length);
+    out.dos_path += name.drive;
+    out.dos_path += ":\\";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i != 0)
+            out.dos_path += '\\';
+        out.dos_path += name.components[i];
+    }
     if (count == 0) {
         out.kind = NodeKind::kDirectory;
-        out.target = *root;
+        out.target = out.root;
+        out.parent = std::move(dir);
         return 0;
     }
-    DiskNode last = lookup.find(*root, dir, name.components.back());
-    out.name = last.kind == NodeKind::kMissing ? name.components.back() : last.name;
-    out.kind = last.kind;
-    out.target = last.target;
-    out.perms = last.perms;
-    out.link = last.link;
+    lookup.find(out.root, dir, name.components.back(), node);
+    out.parent = std::move(dir);
+    out.name =
+        node.kind == NodeKind::kMissing ? std::move(name.components.back()) : std::move(node.name);
+    out.kind = node.kind;
+    out.target = std::move(node.target);
+    out.perms = node.perms;
+    out.link = node.link;
     return 0;
 }
 
-std::optional<fs::path> MachineLookup::drive_root(char letter) const {
+std::string_view MachineLookup::drive_root(char letter) const {
     char upper = Upper(letter);
     if (!IsLetter(upper))
-        return std::nullopt;
+        return {};
     // Made canonical once: a drive folder does not move during a run. A
     // drive that is missing is asked about again, as it may yet be made.
-    fs::path &known = TheMachine().drive_roots[static_cast<std::size_t>(upper - 'A')];
+    std::string &known = TheMachine().drive_roots[static_cast<std::size_t>(upper - 'A')];
     if (!known.empty())
         return known;
     auto root = emu::DriveRoot(upper);
     if (!root)
-        return std::nullopt;
+        return {};
     std::error_code ec;
     fs::path canonical = fs::canonical(*root, ec);
     if (ec || !fs::is_directory(canonical, ec))
-        return std::nullopt;
-    known = canonical;
-    return canonical;
+        return {};
+    known = canonical.native();
+    return known;
 }
 
 char MachineLookup::current_drive() const {
@@ -203,12 +238,14 @@ std::string MachineLookup::current_directory(char letter) const {
 namespace {
 
 // The lowest case-blind match of `name` in `dir`, read from the folder
-// itself (where the folder cannot be indexed).
-std::string ScanFolder(const fs::path &dir, std::string_view name) {
-    std::string found;
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(dir / std::string(name), ec)))
-        return std::string(name);
+// itself (where the folder cannot be indexed), into `found`.
+void ScanFolder(const std::string &dir, std::string_view name, std::string &found) {
+    found.clear();
+    struct stat st {};
+    if (::lstat(LinuxChild(dir, name).c_str(), &st) == 0) {
+        found = name;
+        return;
+    }
     if (DIR *listing = ::opendir(dir.c_str()); listing != nullptr) {
         while (const dirent *entry = ::readdir(listing)) {
             std::string_view candidate = entry->d_name;
@@ -217,15 +254,16 @@ std::string ScanFolder(const fs::path &dir, std::string_view name) {
         }
         ::closedir(listing);
     }
-    return found;
 }
 
 } // namespace
 
-DiskNode MachineLookup::find(const fs::path &root, const fs::path &dir,
-                             std::string_view name) const {
-    DiskNode node;
-    node.name = std::string(name);
+void MachineLookup::find(std::string_view root, const std::string &dir, std::string_view name,
+                         DiskNode &node) const {
+    node.kind = NodeKind::kMissing;
+    node.target.clear();
+    node.link = false;
+    node.perms.reset();
     // The name as given first; else the lowest of several case-blind
     // matches, so the answer does not depend on the order the host lists
     // them in.
@@ -234,55 +272,60 @@ DiskNode MachineLookup::find(const fs::path &root, const fs::path &dir,
         index.refresh();
         fresh_ = true;
     }
-    std::string found;
-    switch (index.find(dir.native(), name, found)) {
+    switch (index.find(dir, name, node.name)) {
     case FolderIndex::Match::kUnindexed:
-        found = ScanFolder(dir, name);
+        ScanFolder(dir, name, node.name);
         break;
     case FolderIndex::Match::kMissing:
-        return node;
+        node.name = name;
+        return;
     case FolderIndex::Match::kFound:
         break;
     }
-    if (found.empty())
-        return node;
-
-    node.name = found;
-    fs::path path = dir / found;
-    if (index.is_known_folder(dir.native(), found)) {
-        node.kind = NodeKind::kDirectory;
-        node.target = path;
-        return node;
+    if (node.name.empty()) {
+        node.name = name;
+        return;
     }
-    std::error_code ec;
-    fs::file_status status = fs::symlink_status(path, ec);
-    if (ec)
-        return node;
-    if (!fs::is_symlink(status)) {
-        node.kind = KindOf(status);
-        node.target = path;
-        node.perms = status.permissions();
+
+    node.target.reserve(dir.size() + 1 + node.name.size());
+    node.target.assign(dir);
+    if (!node.target.ends_with('/'))
+        node.target += '/';
+    node.target += node.name;
+    if (index.is_known_folder(dir, node.name)) {
+        node.kind = NodeKind::kDirectory;
+        return;
+    }
+    struct stat st {};
+    if (::lstat(node.target.c_str(), &st) != 0) {
+        node.target.clear();
+        return;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+        node.kind = KindOfMode(st.st_mode);
+        node.perms = static_cast<fs::perms>(st.st_mode & 07777);
         if (node.kind == NodeKind::kDirectory)
-            index.note_folder(dir.native(), found);
-        return node;
+            index.note_folder(dir, node.name);
+        return;
     }
     node.link = true;
-    fs::path target = fs::canonical(path, ec);
+    std::error_code ec;
+    fs::path target = fs::canonical(node.target, ec);
+    node.target.clear();
     if (ec) { // dangling or looping
         node.kind = NodeKind::kOther;
-        return node;
+        return;
     }
-    if (!Inside(root, target)) {
+    if (!Inside(root, target.native())) {
         node.kind = NodeKind::kOutside;
-        return node;
+        return;
     }
     fs::file_status led_to = fs::status(target, ec);
     node.kind = KindOf(led_to);
-    node.target = target;
+    node.target = target.native();
     node.perms = led_to.permissions();
     if (node.kind == NodeKind::kMissing)
         node.kind = NodeKind::kOther;
-    return node;
 }
 
 } // namespace emu

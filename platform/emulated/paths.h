@@ -26,11 +26,14 @@ enum class NodeKind : std::uint8_t {
     kOutside,   // a link that leads out of the drive
 };
 
+// Linux paths are kept as plain strings: a resolution runs for every DOS
+// call that names a file, and a path object splits itself into components
+// each time it is made or copied.
 struct DiskNode {
     std::string name; // the name as the host spells it (as given when missing)
     NodeKind kind = NodeKind::kMissing;
-    std::filesystem::path target; // where the name leads, links followed
-    bool link = false;            // the name itself is a symbolic link
+    std::string target; // where the name leads, links followed
+    bool link = false;  // the name itself is a symbolic link
     // What the lookup saw of the target's permissions when it looked at it.
     std::optional<std::filesystem::perms> perms;
 };
@@ -38,15 +41,16 @@ struct DiskNode {
 class PathLookup {
   public:
     virtual ~PathLookup() = default;
-    // The Linux folder of drive `letter` ('A' to 'Z'), if that drive exists.
-    virtual std::optional<std::filesystem::path> drive_root(char letter) const = 0;
+    // The Linux folder of drive `letter` ('A' to 'Z'); empty when that drive
+    // does not exist. Valid until the lookup is asked again.
+    virtual std::string_view drive_root(char letter) const = 0;
     virtual char current_drive() const = 0;
     // Drive `letter`'s current directory as a DOS path from its root ("\DIR").
     virtual std::string current_directory(char letter) const = 0;
     // The entry of Linux folder `dir` (inside drive folder `root`) whose name
-    // matches `name` without regard to case.
-    virtual DiskNode find(const std::filesystem::path &root, const std::filesystem::path &dir,
-                          std::string_view name) const = 0;
+    // matches `name` without regard to case, into `node` (its strings reused).
+    virtual void find(std::string_view root, const std::string &dir, std::string_view name,
+                      DiskNode &node) const = 0;
 };
 
 // A path split and tidied: its drive and the names from the root down.
@@ -61,13 +65,16 @@ struct DosName {
 // spelling, a bad name, a climb above the root or a path too long.
 std::uint16_t ParseDosPath(std::string_view path, const PathLookup &lookup, DosName &out);
 
+// Linux folder `dir` and one name in it: "dir/name".
+std::string LinuxChild(std::string_view dir, std::string_view name);
+
 struct ResolvedPath {
     char drive = 0;
-    std::filesystem::path root;   // the drive folder
-    std::filesystem::path parent; // the Linux folder that holds the last name
-    std::string name;             // the last name; empty for the drive's root
+    std::string root;   // the drive folder
+    std::string parent; // the Linux folder that holds the last name
+    std::string name;   // the last name; empty for the drive's root
     NodeKind kind = NodeKind::kMissing;
-    std::filesystem::path target;                // when it exists: where it leads
+    std::string target;                          // when it exists: where it leads
     std::optional<std::filesystem::perms> perms; // of the target, when the lookup saw them
     std::string dos_path;                        // "C:\DIR\NAME", as given but complete
     // The last name is a symbolic link (inside the drive, or it would not
@@ -78,7 +85,7 @@ struct ResolvedPath {
     bool through_link = false;
 
     // The Linux path of the name itself (a link, not where it leads).
-    std::filesystem::path linux_path() const { return name.empty() ? parent : parent / name; }
+    std::string linux_path() const { return name.empty() ? parent : LinuxChild(parent, name); }
 };
 
 // Every folder on the way must exist (else kPathNotFound); the last name may
@@ -92,11 +99,11 @@ std::uint16_t ResolveDosPath(std::string_view path, const PathLookup &lookup, Re
 // kernel's notices once, and one that looks into no folder not at all.
 class MachineLookup final : public PathLookup {
   public:
-    std::optional<std::filesystem::path> drive_root(char letter) const override;
+    std::string_view drive_root(char letter) const override;
     char current_drive() const override;
     std::string current_directory(char letter) const override;
-    DiskNode find(const std::filesystem::path &root, const std::filesystem::path &dir,
-                  std::string_view name) const override;
+    void find(std::string_view root, const std::string &dir, std::string_view name,
+              DiskNode &node) const override;
 
   private:
     mutable bool fresh_ = false; // the notices were taken in

@@ -20,23 +20,24 @@ namespace fs = std::filesystem;
 // Drives C: (current directory \WORK\SUB) and D: (its root), nothing on disk.
 class FakeLookup final : public emu::PathLookup {
   public:
-    std::optional<fs::path> drive_root(char letter) const override {
-        if (letter == 'C' || letter == 'D')
-            return fs::path("/drive") / std::string(1, letter);
-        return std::nullopt;
+    std::string_view drive_root(char letter) const override {
+        if (letter == 'C')
+            return "/drive/C";
+        if (letter == 'D')
+            return "/drive/D";
+        return {};
     }
     char current_drive() const override { return drive; }
     std::string current_directory(char letter) const override {
         auto it = dirs.find(letter);
         return it == dirs.end() ? "\\" : it->second;
     }
-    emu::DiskNode find(const fs::path &, const fs::path &dir,
-                       std::string_view name) const override {
-        emu::DiskNode node;
+    void find(std::string_view, const std::string &dir, std::string_view name,
+              emu::DiskNode &node) const override {
+        node = emu::DiskNode{};
         node.name = std::string(name);
         node.kind = emu::NodeKind::kDirectory; // every folder exists
-        node.target = dir / node.name;
-        return node;
+        node.target = emu::LinuxChild(dir, node.name);
     }
     char drive = 'C';
     std::map<char, std::string> dirs = {{'C', "\\WORK\\SUB"}};
@@ -186,11 +187,11 @@ TEST_F(DosPathHost, NamesMatchWithoutCaseAndLinksStayInTheirDrive) {
             continue;
         EXPECT_EQ(p.kind, c.kind);
         if (c.host != nullptr) {
-            EXPECT_EQ(p.linux_path().lexically_relative(fs::canonical(C())),
+            EXPECT_EQ(fs::path(p.linux_path()).lexically_relative(fs::canonical(C())),
                       fs::path(c.host).lexically_normal());
         }
         if (c.kind == K::kFile || c.kind == K::kDirectory) { // where it leads stays in its drive
-            EXPECT_NE(p.target.lexically_relative(p.root).begin()->string(), "..");
+            EXPECT_NE(fs::path(p.target).lexically_relative(p.root).begin()->string(), "..");
         }
     }
 }
