@@ -343,6 +343,58 @@ TEST_F(DosTest, AFileTheMachineMadeIsLookedAtAgainOnceAnotherChangesIt) {
     EXPECT_EQ(Open(0x716C, "C:\\B.TXT", 0x41, 0x12).ax, 5);
 }
 
+// A name found missing is the same answer at the next call only while
+// nothing changed in its folders: whatever another program makes or removes
+// between two calls is seen by the second.
+TEST_F(DosTest, ANameFoundMissingIsSeenOnceAnotherProgramMakesIt) {
+    fs::create_directories(C("Dir"));
+    fs::create_directories(prefix_ / "outside");
+    std::ofstream(prefix_ / "outside" / "NEW.TXT") << "x";
+    struct Step {
+        const char *between; // what another program does before the call
+        WORD ax;             // the call: set attributes, delete or create
+        WORD action;         // of a create
+        WORD error;          // 0: it succeeds
+    };
+    const Step steps[] = {
+        {"", 0x4301, 0, 2},
+        {"", 0x7141, 0, 2},
+        {"makes new.txt", 0x7141, 0, 0}, // another spelling of the same name
+        {"makes NEW.TXT", 0x716C, 0x10, 0x50},
+        {"makes NEW.TXT", 0x4301, 0, 0},
+        {"makes a folder new.txt", 0x716C, 0x12, 5},
+        {"makes a folder new.txt", 0x7141, 0, 5},
+        {"moves a link out of the drive over Dir", 0x4301, 0, 3},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.between);
+        for (const char *name : {"Dir/NEW.TXT", "Dir/new.txt"})
+            fs::remove_all(C(name));
+        if (fs::is_symlink(C("Dir"))) {
+            fs::remove(C("Dir"));
+            fs::create_directories(C("Dir"));
+        }
+        for (int i = 0; i < 2; ++i) // missing, and missing again
+            ASSERT_EQ(Path(0x4301, "C:\\DIR\\NEW.TXT").ax, 2);
+        std::string between = step.between;
+        if (between == "makes new.txt" || between == "makes NEW.TXT")
+            std::ofstream(C("Dir/" + between.substr(6))) << "n";
+        else if (between == "makes a folder new.txt")
+            fs::create_directories(C("Dir/new.txt"));
+        else if (!between.empty()) {
+            fs::create_directory_symlink(prefix_ / "outside", C("link"));
+            fs::rename(C("Dir"), C("Gone"));
+            fs::rename(C("link"), C("Dir"));
+            fs::remove_all(C("Gone"));
+        }
+        DOSREGS r = step.ax == 0x716C ? Open(0x716C, "C:\\DIR\\NEW.TXT", 0x41, step.action)
+                                      : Path(step.ax, "C:\\DIR\\NEW.TXT");
+        EXPECT_EQ(r.carry ? r.ax : 0, step.error);
+        if (!r.carry && step.ax == 0x716C)
+            _lclose(static_cast<HFILE>(r.ax));
+    }
+}
+
 // The attributes asked of a file just created, before any other function,
 // are the create's: read-only where asked or where the umask takes the
 // owner's write. Any other function in between sends the question to the

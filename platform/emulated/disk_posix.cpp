@@ -45,7 +45,7 @@ std::uint16_t FromErrno(int error) {
 }
 
 std::uint16_t Resolve(std::string_view path, ResolvedPath &out) {
-    return emu::ResolveDosPath(path, emu::MachineLookup{}, out);
+    return emu::ResolveOnMachine(path, out);
 }
 
 // The permission bits of what `p` leads to: as the resolver saw them in

@@ -117,6 +117,7 @@ FolderIndex::Folder *FolderIndex::Load(const std::string &dir) {
     }
     ::closedir(listing);
     watched_[watch] = dir;
+    ++generation_;
     return &folders_.emplace(dir, std::move(folder)).first->second;
 #else
     return nullptr;
@@ -150,8 +151,9 @@ bool FolderIndex::is_known_folder(const std::string &dir, const std::string &nam
 }
 
 void FolderIndex::note_folder(const std::string &dir, const std::string &name) {
-    if (auto it = folders_.find(dir); it != folders_.end())
-        it->second.subfolders.insert(name);
+    if (auto it = folders_.find(dir);
+        it != folders_.end() && it->second.subfolders.insert(name).second)
+        ++generation_;
 }
 
 void FolderIndex::enter(Folder &folder, const std::string &name) {
@@ -160,9 +162,11 @@ void FolderIndex::enter(Folder &folder, const std::string &name) {
         if (*it == name)
             return;
     folder.names.insert(name);
+    ++generation_;
 }
 
 void FolderIndex::erase(const std::string &dir, Folder &folder, const std::string &name) {
+    ++generation_;
     auto [first, last] = folder.names.equal_range(name);
     for (auto it = first; it != last; ++it)
         if (*it == name) {
@@ -188,6 +192,8 @@ void FolderIndex::drop_tree(const std::string &dir) {
     for (const auto &[path, folder] : folders_)
         if (path == dir || Below(path, dir))
             gone.push_back(path);
+    if (!gone.empty())
+        ++generation_;
     for (const auto &path : gone) {
         int watch = folders_[path].watch;
 #ifdef __linux__
@@ -206,6 +212,7 @@ void FolderIndex::drop_all() {
 #endif
     watched_.clear();
     folders_.clear();
+    ++generation_;
 }
 
 } // namespace emu

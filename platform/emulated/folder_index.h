@@ -45,6 +45,9 @@ class FolderIndex {
     void removed(const std::string &dir, const std::string &name);
 
     std::size_t folders() const { return folders_.size(); }
+    // Moves on at every change to what the index knows: an answer drawn from
+    // the index alone holds while it stays the same.
+    std::uint64_t generation() const { return generation_; }
 
   private:
     struct Folder {
@@ -61,6 +64,7 @@ class FolderIndex {
     void drop_all();
 
     int notices_ = -1; // the inotify descriptor, -1 when there is none
+    std::uint64_t generation_ = 0;
     std::unordered_map<std::string, Folder> folders_;
     std::unordered_map<int, std::string> watched_; // watch -> folder
 };

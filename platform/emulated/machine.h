@@ -20,6 +20,7 @@
 #include "platform/emulated/faults.h"
 #include "platform/emulated/folder_index.h"
 #include "platform/emulated/kernel.h"
+#include "platform/emulated/paths.h"
 #include "platform/emulated/registry/registry.h"
 #include "platform/emulated/resources.h"
 #include "platform/emulated/transcript.h"
@@ -64,6 +65,7 @@ struct Machine {
     // until asked for), and the index of the folders it has looked into.
     std::array<std::string, 26> drive_roots;
     FolderIndex folders;
+    std::optional<MissingName> last_missing;
     CallFaults calls;
     // The process's umask when the machine started: what a new file's mode loses.
     std::uint32_t umask = 022;

@@ -258,6 +258,13 @@ void ScanFolder(const std::string &dir, std::string_view name, std::string &foun
 
 } // namespace
 
+void MachineLookup::refresh() const {
+    if (!fresh_) {
+        TheMachine().folders.refresh();
+        fresh_ = true;
+    }
+}
+
 void MachineLookup::find(std::string_view root, const std::string &dir, std::string_view name,
                          DiskNode &node) const {
     node.kind = NodeKind::kMissing;
@@ -268,12 +275,10 @@ void MachineLookup::find(std::string_view root, const std::string &dir, std::str
     // matches, so the answer does not depend on the order the host lists
     // them in.
     FolderIndex &index = TheMachine().folders;
-    if (!fresh_) {
-        index.refresh();
-        fresh_ = true;
-    }
+    refresh();
     switch (index.find(dir, name, node.name)) {
     case FolderIndex::Match::kUnindexed:
+        from_index_ = false;
         ScanFolder(dir, name, node.name);
         break;
     case FolderIndex::Match::kMissing:
@@ -296,6 +301,7 @@ void MachineLookup::find(std::string_view root, const std::string &dir, std::str
         node.kind = NodeKind::kDirectory;
         return;
     }
+    from_index_ = false;
     struct stat st {};
     if (::lstat(node.target.c_str(), &st) != 0) {
         node.target.clear();
@@ -326,6 +332,29 @@ void MachineLookup::find(std::string_view root, const std::string &dir, std::str
     node.perms = led_to.permissions();
     if (node.kind == NodeKind::kMissing)
         node.kind = NodeKind::kOther;
+}
+
+std::uint16_t ResolveOnMachine(std::string_view path, ResolvedPath &out) {
+    Machine &machine = TheMachine();
+    std::optional<MissingName> &last = machine.last_missing;
+    MachineLookup lookup;
+    if (last && last->path == path) {
+        lookup.refresh(); // as resolving it would, before its first look into a folder
+        if (last->generation == machine.folders.generation()) {
+            out = last->resolved;
+            return 0;
+        }
+    }
+    std::uint16_t error = ResolveDosPath(path, lookup, out);
+    // Only a path from a drive's root: the answer then depends on nothing
+    // but the index (a relative one would also on the current directory).
+    bool from_root = path.size() >= 3 && path[1] == ':' && IsSeparator(path[2]);
+    if (error == 0 && out.kind == NodeKind::kMissing && !out.through_link &&
+        lookup.answered_from_index() && from_root)
+        last = MissingName{std::string(path), machine.folders.generation(), out};
+    else
+        last.reset();
+    return error;
 }
 
 } // namespace emu

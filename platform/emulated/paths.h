@@ -105,9 +105,31 @@ class MachineLookup final : public PathLookup {
     void find(std::string_view root, const std::string &dir, std::string_view name,
               DiskNode &node) const override;
 
+    // Takes in the notices now, as the first look into a folder would.
+    void refresh() const;
+    // Every answer so far came from the folder index alone, with no look
+    // at the disk itself.
+    bool answered_from_index() const { return from_index_; }
+
   private:
-    mutable bool fresh_ = false; // the notices were taken in
+    mutable bool fresh_ = false;     // the notices were taken in
+    mutable bool from_index_ = true; // see answered_from_index
 };
+
+// The last name that the index alone resolved as missing: the installer
+// names each new file three times running (its attributes, its delete, its
+// create). While the index has not changed since (every change anyone made
+// in those folders comes in with the notices, read at each call), resolving
+// it again gives the same answer.
+struct MissingName {
+    std::string path; // the DOS path, as given
+    std::uint64_t generation = 0;
+    ResolvedPath resolved;
+};
+
+// ResolveDosPath over the machine's own drives (MachineLookup), with the
+// last missing name's answer taken again while it holds.
+std::uint16_t ResolveOnMachine(std::string_view path, ResolvedPath &out);
 
 // Names compared under the one case rule (formats/ansi_case.h).
 bool SameName(std::string_view a, std::string_view b);
