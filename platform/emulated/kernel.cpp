@@ -194,6 +194,7 @@ UINT StartCommandLine(std::string_view line, int *exit_status) {
     if (!startable)
         return 11;                        // not a program this machine can start
     TheMachine().user.release_terminal(); // the program gets the terminal as it was
+    TheMachine().registry.end_lease();    // and the registry, as we wait for it
     std::string prefix = TheMachine().prefix.string();
     pid_t child = fork();
     if (child < 0)

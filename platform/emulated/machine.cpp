@@ -220,8 +220,11 @@ void ResetMachine(const MachineConfig &config) {
     m.dos.keep_log = config.log_dos_calls;
     if (!m.personality.stop_before_writes.empty())
         m.dos.on_issue = [&m](std::uint16_t function) {
-            if (function == 0x40 && m.personality.stop_before_writes.count(m.dos.calls[0x40]) != 0)
+            if (function == 0x40 &&
+                m.personality.stop_before_writes.count(m.dos.calls[0x40]) != 0) {
+                m.registry.end_lease(); // whoever watches may use the registry meanwhile
                 std::raise(SIGSTOP);
+            }
         };
 
     std::filesystem::path module = config.module_path;
@@ -261,6 +264,7 @@ void Notice(std::string_view text) {
 bool ShutdownMachine() {
     Machine &m = TheMachine();
     m.workers.stop_all();
+    m.registry.allow_lease(false);
     // What could not be saved while the program ran is tried once more.
     m.registry.compact();
     m.dde.shut_down();

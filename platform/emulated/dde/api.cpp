@@ -25,10 +25,14 @@ BOOL DdeFreeStringHandle(DWORD instance, HSZ hsz) {
 HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, CONVCONTEXT *context) {
     if (emu::FailCall("DdeConnect"))
         return 0;
+    // A DDE partner runs while we wait for it; the group folder's lock is
+    // never awaited holding the registry's.
+    emu::TheMachine().registry.end_lease();
     return emu::TheMachine().dde.connect(instance, service, topic, context);
 }
 
 BOOL DdeDisconnect(HCONV conversation) {
+    emu::TheMachine().registry.end_lease();
     return emu::TheMachine().dde.disconnect(conversation);
 }
 
@@ -39,6 +43,7 @@ HDDEDATA DdeClientTransaction(LPVOID data, DWORD size, HCONV conversation, HSZ i
             *result = DDE_FNOTPROCESSED;
         return 0;
     }
+    emu::TheMachine().registry.end_lease();
     return emu::TheMachine().dde.client_transaction(data, size, conversation, item, format, type,
                                                     timeout, result);
 }

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/file.h>
 #include <system_error>
+#include <thread>
 
 #include "platform/emulated/registry/regfile.h"
 #include "platform/emulated/store_files.h"
@@ -55,15 +57,28 @@ bool SameImage(const RegKey &top, std::string_view text) {
 
 } // namespace
 
-// The file's lock, held for one call, with the tree brought up to what the
-// file holds: what another installer on the same prefix did is seen, and
-// our change follows its changes.
+// The file's lock, held for one call (or kept as the lease), with the tree
+// brought up to what the file holds: what another installer on the same
+// prefix did is seen, and our change follows its changes.
 class Registry::Sync {
   public:
     explicit Sync(Registry &registry) {
-        if (!registry.journal_.attached() || registry.frozen_)
+        if (!registry.journal_.attached())
             return;
-        lock_.emplace(registry.journal_.folder());
+        if (registry.frozen_) {
+            registry.end_lease();
+            return;
+        }
+        if (registry.lease_current()) {
+            // Under the lease nobody else wrote; only our own failed write
+            // (the journal closed) or a last line that an editor who does
+            // not take the lock may still be writing asks for a look.
+            if (!registry.journal_.is_open() || registry.journal_.foreign_tail())
+                registry.catch_up();
+            return;
+        }
+        if (!registry.start_lease())
+            lock_.emplace(registry.journal_.folder());
         registry.catch_up();
     }
 
@@ -279,9 +294,9 @@ std::int32_t Registry::key_handle(std::uint32_t key, const char *sub_key, bool c
 // installer makes after this look is one made after this call.
 bool Registry::open_unlocked(std::uint32_t key, const char *sub_key, bool create,
                              std::uint32_t *result) {
-    if (journal_.attached() && (frozen_ || !unsaved_.empty() || !journal_.is_open() ||
+    if (journal_.attached() && (leased() || frozen_ || !unsaved_.empty() || !journal_.is_open() ||
                                 journal_.check() != Journal::Change::none))
-        return false;
+        return false; // under a lease the locked way costs nothing
     Resolved path;
     if (resolve(key, sub_key, false, path) != ERROR_SUCCESS || !path.missing.empty() ||
         (create ? create_refused(path) : open_refused(path)))
@@ -399,6 +414,7 @@ std::int32_t Registry::enum_key(std::uint32_t key, std::uint32_t index, char *na
 }
 
 void Registry::load(const std::filesystem::path &file) {
+    end_lease();
     handles_.clear();
     adopt(NewTop());
     frozen_ = false;
@@ -513,6 +529,7 @@ void Registry::adopt(std::unique_ptr<RegKey> top) {
 }
 
 void Registry::compact() {
+    end_lease();
     if (!journal_.attached())
         return;
     FolderLock lock(journal_.folder());
@@ -524,6 +541,61 @@ void Registry::compact() {
     if (!frozen_ && unsaved_.empty() && journal_.dirty() &&
         !(journal_.foreign_tail() && journal_.written_lately()))
         journal_.replace(image());
+}
+
+void Registry::allow_lease(bool allowed) {
+    lease_allowed_ = allowed;
+    if (!allowed)
+        end_lease();
+}
+
+bool Registry::leased() const {
+    return leased_ && lease_fork_ == ForkGeneration() &&
+           std::chrono::steady_clock::now() - lease_start_ < lease_time_;
+}
+
+void Registry::end_lease() {
+    if (!leased_)
+        return;
+    leased_ = false;
+    // A forked child's descriptor is its own: the lock it would give back
+    // is the parent's.
+    if (lease_fork_ == ForkGeneration())
+        ::flock(journal_.folder(), LOCK_UN);
+}
+
+// Whether the calls of this message still hold the lease; one held too long
+// is given back, and the lock left free a moment for whoever waits for it.
+bool Registry::lease_current() {
+    if (!leased_)
+        return false;
+    if (leased())
+        return true;
+    bool own = lease_fork_ == ForkGeneration();
+    end_lease();
+    if (own)
+        std::this_thread::sleep_for(kLeaseGap);
+    return false;
+}
+
+// Takes the lock to keep it, when the program handles a message; false
+// when it may not, or the lock cannot be had (a file system without
+// locks): the call then locks for itself.
+bool Registry::start_lease() {
+    if (!lease_allowed_)
+        return false;
+    int folder = journal_.folder();
+    if (folder < 0)
+        return false;
+    int locked = 0;
+    while ((locked = ::flock(folder, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0)
+        return false;
+    leased_ = true;
+    lease_fork_ = ForkGeneration();
+    lease_start_ = std::chrono::steady_clock::now();
+    return true;
 }
 
 RegKey *Registry::find(std::string_view path) const {

@@ -23,6 +23,17 @@
 // another one rewrote it), so each change follows every change made before
 // it and a compaction rewrites everything every process wrote.
 //
+// Under Windows 3.1 a program that handles a message runs alone until it
+// next waits for one (or starts another program, or talks DDE). While the
+// machine says the program is handling one (allow_lease), the lock taken for
+// a call is kept for the calls after it, as a lease: nobody who takes the
+// lock can have changed the file since the lease's first look, so the calls
+// within it need neither the lock nor a look at the file. The machine ends
+// the lease wherever the program waits (end_lease); a lease held for
+// kLeaseTime ends at its next call, which leaves the lock free a moment
+// before taking it again, so that a process waiting for it gets it. A forked
+// child never holds its parent's lease.
+//
 // A registry.reg that is a symbolic link is never followed: nothing is read
 // through it or written to it, as for a file that cannot be read. A change
 // that cannot reach the file (that one, a full disk) is still made in
@@ -35,6 +46,7 @@
 // parse) is kept verbatim and in order, and written back on every compaction.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -56,6 +68,7 @@ class Registry {
     Registry();
     Registry(const Registry &) = delete;
     Registry &operator=(const Registry &) = delete;
+    ~Registry() { end_lease(); }
 
     // ---- the Windows calls (win16.h forwards to these) ----
     // Results are the ERROR_* codes of win16.h. `key` is an open handle or
@@ -81,6 +94,20 @@ class Registry {
     // The `index`th direct subkey's name, in creation order, cut to `size`
     // bytes with its NUL; ERROR_NO_MORE_ITEMS past the last.
     std::int32_t enum_key(std::uint32_t key, std::uint32_t index, char *name, std::uint32_t size);
+
+    // ---- the lease ----
+    static constexpr std::chrono::milliseconds kLeaseTime{100}; // unless a test says otherwise
+    // How long an ended lease leaves the lock free before it is taken again.
+    static constexpr std::chrono::milliseconds kLeaseGap{1};
+    // The program is handling a message (true) or waits (false, which also
+    // ends the lease).
+    void allow_lease(bool allowed);
+    bool lease_allowed() const { return lease_allowed_; }
+    // The program waits: the lock, if kept, is given back, and the next call
+    // looks at the file again.
+    void end_lease();
+    // A lease is held (and not a parent's, nor over its time).
+    bool leased() const;
 
     // ---- the file ----
     // Replaces the tree by the file's contents (an absent file is an empty
@@ -124,10 +151,13 @@ class Registry {
     // The next `count` RegSetValue calls fail with ERROR_CANTWRITE.
     void fail_next_sets(int count) { failing_sets_ = count; }
     std::size_t open_handles() const { return handles_.size(); }
+    void set_lease_time(std::chrono::milliseconds time) { lease_time_ = time; }
 
   private:
     struct Resolved;
     class Sync;
+    bool lease_current();
+    bool start_lease();
     void reload();
     void catch_up();
     void adopt(std::unique_ptr<RegKey> top);
@@ -159,6 +189,11 @@ class Registry {
     std::size_t unsaved_count_ = 0;
     std::string why_; // why the last save failed
     std::vector<std::string> notices_;
+    bool lease_allowed_ = false;
+    bool leased_ = false;
+    unsigned lease_fork_ = 0; // ForkGeneration() when the lease began
+    std::chrono::steady_clock::time_point lease_start_;
+    std::chrono::milliseconds lease_time_ = kLeaseTime;
 };
 
 } // namespace emu

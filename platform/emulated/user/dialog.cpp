@@ -343,7 +343,13 @@ std::int16_t User::run_modal(HWND handle) {
     constexpr int kTicksBeforeInput = 64;
     bool idle_hook_ran = false;
     int ticks = 0; // since the user was last asked
+    // Each turn of the loop is the program waiting for its next message:
+    // the registry's lease, kept while a message was handled, ends there.
+    Registry &registry = TheMachine().registry;
+    const bool handling_before = registry.lease_allowed();
+    registry.allow_lease(true);
     for (;;) {
+        registry.end_lease();
         Window *dialog = window(handle);
         if (!dialog || dialog->ended)
             break;
@@ -364,8 +370,10 @@ std::int16_t User::run_modal(HWND handle) {
         // Idle: the window waits for the user.
         if (on_idle && !idle_hook_ran) {
             idle_hook_ran = true;
-            auto hook = on_idle; // the hook may replace itself
+            auto hook = on_idle;         // the hook may replace itself
+            registry.allow_lease(false); // the hook is no message of the program's
             hook();
+            registry.allow_lease(true);
             continue;
         }
         idle_hook_ran = false;
@@ -385,6 +393,7 @@ std::int16_t User::run_modal(HWND handle) {
             Fail(diagnostic);
         user.report(diagnostic);
     }
+    registry.allow_lease(handling_before);
     Window *dialog = window(handle);
     return dialog ? dialog->result : 0;
 }
