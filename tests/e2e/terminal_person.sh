@@ -93,6 +93,20 @@ awk '
   END { if (!ring) { print "no box"; exit 1 }
         if (edge - r > 3) { print "the box stops " edge - r " columns short of the edge"; exit 1 }
         exit bad }' "$ARTIFACTS/210-agreement.txt" || fail "the agreement box"
+# The buttons under the box keep their places relative to the widened
+# dialog's edges: Exit ends where the box ends, as in the template, and the
+# icon stands midway between the two buttons.
+awk '
+  /\|  \+-+\+/ { line = $0; sub(/ *$/, "", line); r = length(line) - 2 }
+  /Exit Installation \]/ { row = $0; e = index(row, "Exit Installation ]") + 18
+                            a = index(row, ">")
+                            i = index(row, "[v*]") }
+  END { if (!e) { print "no Exit button"; exit 1 }
+        if (e < r - 1 || e > r + 1) { print "Exit ends at column " e ", the box at " r; exit 1 }
+        s = index(row, "[Exit")
+        if (i * 2 + 4 - (a + s) > 2 || (a + s) - (i * 2 + 4) > 2) {
+          print "the icon is not midway between the buttons: " row; exit 1 } }' \
+  "$ARTIFACTS/210-agreement.txt" || fail "the agreement's buttons"
 thumb_before=$(grep -n '#|' "$ARTIFACTS/210-agreement.txt" | head -1 | cut -d: -f1)
 keys PageDown PageDown
 wait_gone "VIEWLARK SOFTWARE LICENSE AGREEMENT"

@@ -2,6 +2,7 @@
 // window's state is drawn on its canvas. A window is painted when its state
 // changed; what GDI drew on it directly stays until then.
 #include <algorithm>
+#include <optional>
 
 #include "platform/emulated/machine.h"
 #include "platform/emulated/user/controls.h"
@@ -355,30 +356,38 @@ void User::tidy_hidden(Window &dialog) {
             dialog.dirty = true;
         }
     }
-    // Centring: the shown push buttons of a row that lost one.
-    for (HWND h : dialog.controls) {
-        const Window *hidden = window(h);
-        if (!hidden || hidden->visible || hidden->kind != ControlKind::PushButton)
-            continue;
+    // Centring: the shown push buttons of a row that lost one, over the
+    // whole width, counted from the template's places whatever following a
+    // widened field did; once the row is whole again, back in their places.
+    auto template_x = [](const Window &c) { return c.x - c.moved_x - c.followed_x; };
+    auto template_y = [](const Window &c) { return c.y - c.moved_y; };
+    auto centring = [&](int row_y) -> std::optional<int> {
+        bool lost = false;
         int left = 0x7FFF, right = -0x7FFF;
         for (HWND o : dialog.controls)
-            if (const Window *c = window(o); c && c->visible &&
-                                             c->kind == ControlKind::PushButton &&
-                                             c->y - c->moved_y == hidden->y - hidden->moved_y) {
-                left = std::min(left, c->x - c->moved_x);
-                right = std::max(right, c->x - c->moved_x + c->cx);
+            if (const Window *c = window(o);
+                c && c->kind == ControlKind::PushButton && template_y(*c) == row_y) {
+                lost |= !c->visible;
+                if (c->visible) {
+                    left = std::min(left, template_x(*c));
+                    right = std::max(right, template_x(*c) + c->cx);
+                }
             }
-        if (left > right)
+        if (!lost || left > right)
+            return std::nullopt;
+        return (dialog.canvas.columns * kCellWidth - (right - left)) / 2 - left;
+    };
+    for (HWND h : dialog.controls) {
+        Window *c = window(h);
+        if (!c || c->kind != ControlKind::PushButton)
             continue;
-        int shift = (dialog.canvas.columns * kCellWidth - (right - left)) / 2 - left;
-        for (HWND o : dialog.controls)
-            if (Window *c = window(o); c && c->visible && c->kind == ControlKind::PushButton &&
-                                       c->y - c->moved_y == hidden->y - hidden->moved_y &&
-                                       c->moved_x != shift) {
-                c->x = static_cast<std::int16_t>(c->x - c->moved_x + shift);
-                c->moved_x = static_cast<std::int16_t>(shift);
-                dialog.dirty = true;
-            }
+        std::optional<int> shift = c->visible ? centring(template_y(*c)) : std::nullopt;
+        int move = shift ? *shift - c->followed_x : 0;
+        if (move != c->moved_x) {
+            c->x = static_cast<std::int16_t>(template_x(*c) + c->followed_x + move);
+            c->moved_x = static_cast<std::int16_t>(move);
+            dialog.dirty = true;
+        }
     }
     if (shrink != dialog.shrunk) {
         dialog.cy = static_cast<std::int16_t>(dialog.cy + dialog.shrunk - shrink);
@@ -424,6 +433,43 @@ void User::fit_to_text(Window &dialog) {
         c->canvas.resize(c->cx, c->cy);
         c->dirty = true;
         dialog.dirty = true; // its frame moves with it
+    }
+    follow_widened_field(dialog, wider);
+}
+
+// The controls under a field that widened with the dialog (the agreement's
+// buttons under its box) keep their places relative to the dialog's edges
+// as the template has them: one in the right third keeps its distance from
+// the right edge, one about the middle moves half as far, one in the left
+// third stays.
+void User::follow_widened_field(Window &dialog, int wider) {
+    int below = 0x7FFF; // the template's row under the lowest widened field
+    bool widened = false;
+    for (HWND h : dialog.controls)
+        if (const Window *c = window(h); c && c->stretched > 0) {
+            int bottom = c->y - c->moved_y + c->cy;
+            below = widened ? std::max(below, bottom) : bottom;
+            widened = true;
+        }
+    int third = dialog.cx / 3;
+    for (HWND h : dialog.controls) {
+        Window *c = window(h);
+        if (!c || c->stretched > 0)
+            continue;
+        int left = c->x - c->moved_x - c->followed_x; // as the template has it
+        int centre = left + c->cx / 2;
+        int follow = 0;
+        if (widened && c->y - c->moved_y >= below) {
+            if (centre > dialog.cx - third)
+                follow = wider;
+            else if (centre >= third)
+                follow = kCellWidth * (wider / kCellWidth / 2); // whole cells
+        }
+        if (follow == c->followed_x)
+            continue;
+        c->x = static_cast<std::int16_t>(left + c->moved_x + follow);
+        c->followed_x = static_cast<std::int16_t>(follow);
+        dialog.dirty = true;
     }
 }
 

@@ -246,6 +246,49 @@ TEST_F(PlayerTest, AWindowWidensToTheTextsItShowsInItsOwnColour) {
     EXPECT_EQ(Run(900), 1);
 }
 
+TEST_F(PlayerTest, ControlsUnderAWidenedFieldKeepTheirPlacesToItsEdges) {
+    // Like the agreement: a box across the template under a text that
+    // widens the dialog, buttons under it at the left, in the middle and at
+    // the right. The box widens; the right one keeps its distance from the
+    // right edge, the middle one moves half as far, the left one stays.
+    const std::string line(40, 'w');
+    LoadDialogs(
+        {{900, Template("Wide",
+                        {Item{kStatic, kVisibleChild | kGroup, 102, line, 10, 10, 400, 15},
+                         Item{kEdit, kVisibleChild | kBorder | kMultiLine, 101, "", 10, 20, 80, 20},
+                         Item{kButton, kVisibleChild | kTabStop | 1, 1, "A", 10, 44, 20, 14},
+                         Item{kButton, kVisibleChild | kTabStop, 3, "B", 40, 44, 20, 14},
+                         Item{kButton, kVisibleChild | kTabStop, 2, "C", 70, 44, 20, 14}},
+                        kDialogStyle, 100, 60)}});
+    Recorded().handle = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
+        return message == WM_INITDIALOG || EndOnClick(dialog, message, wParam, lParam);
+    };
+    constexpr int kWider = 4 * (44 - 25); // 44 columns for the text, 25 in the template
+    auto places = [&] {
+        return std::vector<int>{Control(101).cx, Control(1).x, Control(3).x, Control(2).x};
+    };
+    Do(
+        [&] {
+            EXPECT_EQ(Top().canvas.columns, 44);
+            EXPECT_EQ(places(), (std::vector<int>{80 + kWider, 10, 40 + 36, 70 + kWider}));
+            // A hidden button: the ones left on its row are centred instead.
+            ShowWindow(GetDlgItem(Top().handle, 3), SW_HIDE);
+        },
+        KeyPress(Key::Tab));
+    Do(
+        [&] {
+            int shift = (44 * 4 - 80) / 2 - 10;
+            EXPECT_EQ(Control(1).x, 10 + shift);
+            EXPECT_EQ(Control(2).x, 70 + shift);
+            ShowWindow(GetDlgItem(Top().handle, 3), SW_SHOWNORMAL);
+            SetDlgItemText(Top().handle, 102, "short");
+        },
+        KeyPress(Key::Tab));
+    // Back to the template's width: everything back in its place.
+    Do([&] { EXPECT_EQ(places(), (std::vector<int>{80, 10, 40, 70})); }, KeyPress(Key::Enter));
+    EXPECT_EQ(Run(900), 1);
+}
+
 TEST_F(PlayerTest, TheCaretIsTheCursorAndTheMouseLandsInDialogUnits) {
     LoadDialogs({{900, BasicDialog()}}); // edit 101 "abc" at 10,20: cells 3 on, row 3
     Recorded().handle = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {

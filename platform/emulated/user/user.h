@@ -158,6 +158,9 @@ struct Window {
     // Where the layout moved a control (dialog units), and how much lower it
     // made a dialog: hidden controls leave no hole (tidy_hidden).
     std::int16_t moved_x = 0, moved_y = 0, shrunk = 0;
+    // Dialog units a control under such a widened field moved right, to keep
+    // its place relative to the dialog's edges (follow_widened_field).
+    std::int16_t followed_x = 0;
 
     // what painting resolved and drew
     Canvas canvas;
@@ -306,6 +309,7 @@ struct User {
     void paint_all();
     void paint(Window &window);
     void fit_to_text(Window &dialog);
+    void follow_widened_field(Window &dialog, int wider);
     void tidy_hidden(Window &dialog);
 
     UINT set_timer(HWND window, UINT id, UINT milliseconds, TIMERPROC proc);

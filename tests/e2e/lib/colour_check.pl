@@ -84,18 +84,32 @@ my ($client_left, $client_top, $client_right, $client_bottom) = ($left + 1, $top
 # Each cell of the client area: the control that covers it (the last in
 # template order, as they are drawn), or none.
 my %owner;
-my $template_cx = 0;
 open my $controls, '<', $controls_file or die "$controls_file: $!";
-while (my $line = <$controls>) {
-    chomp $line;
-    my ($kind, $text, $id, $x, $y, $cx, $cy) = split /\t/, $line;
-    $template_cx = $text if $kind eq 'size';
+my @controls = map { chomp; [split /\t/] } <$controls>;
+close $controls;
+my ($template_cx) = map { $_->[1] } grep { $_->[0] eq 'size' } @controls;
+my $wider = ($client_right - $client_left + 1) - int(($template_cx + 1) / 4);
+# A field across the template to its right margin may fill the width the
+# texts gave the dialog (a multi-line one does), keeping its margin.
+sub spans { my ($x, $cx) = @_; return $template_cx - ($x + $cx) >= 0 && $template_cx - ($x + $cx) <= $x }
+# The controls under a multi-line one follow the widened edges: in the
+# template's right third by the whole widening, about its middle by half.
+my $below;
+for (grep { $_->[0] eq 'EDITTEXT' && $_->[1] eq 'multiline' && spans($_->[3], $_->[5]) } @controls) {
+    my $bottom = $_->[4] + $_->[6];
+    $below = $bottom if !defined $below || $bottom > $below;
+}
+my $third = int($template_cx / 3);
+for (@controls) {
+    my ($kind, $text, $id, $x, $y, $cx, $cy) = @$_;
     next if $kind eq 'size' || $kind eq 'caption';
-    # A field across the template to its right margin may fill the width
-    # the texts gave the dialog (a multi-line one does), keeping its margin.
-    if ($kind eq 'EDITTEXT' && $template_cx - ($x + $cx) >= 0 && $template_cx - ($x + $cx) <= $x) {
-        my $wider = ($client_right - $client_left + 1) - int(($template_cx + 1) / 4);
+    if ($kind eq 'EDITTEXT' && spans($x, $cx)) {
         $cx += 4 * $wider if $wider > 0;
+    }
+    if (defined $below && $y >= $below && $wider > 0) {
+        my $centre = $x + int($cx / 2);
+        $x += 4 * $wider if $centre > $template_cx - $third;
+        $x += 4 * int($wider / 2) if $centre >= $third && $centre <= $template_cx - $third;
     }
     my $column0 = $client_left + int(($x + 2) / 4);
     my $row0 = $client_top + int(($y + 4) / 8);
@@ -106,7 +120,6 @@ while (my $line = <$controls>) {
         }
     }
 }
-close $controls;
 
 my $bad = 0;
 for my $row ($client_top .. $client_bottom) {

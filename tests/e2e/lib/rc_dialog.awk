@@ -3,7 +3,8 @@
 #   size     CX CY
 #   caption  TEXT
 #   KIND     TEXT ID X Y CX CY     KIND: the statement (LTEXT, DEFPUSHBUTTON, ...),
-#                                  ICON for a static icon CONTROL, EDITTEXT without TEXT
+#                                  ICON for a static icon CONTROL, EDITTEXT with "multiline"
+#                                  or nothing for TEXT
 # Usage: awk -v n=200 -f rc_dialog.awk resources/vlrk.rc
 
 function trim(s) { gsub(/^[ \t]+|[ \t\r]+$/, "", s); return s }
@@ -56,8 +57,8 @@ $1 ~ /^(LTEXT|CTEXT|RTEXT|PUSHBUTTON|DEFPUSHBUTTON|AUTOCHECKBOX|CHECKBOX|AUTORAD
 }
 $1 == "EDITTEXT" {
     split(substr($0, index($0, "EDITTEXT") + 8), f, ",")
-    printf "EDITTEXT\t\t%d\t%d\t%d\t%d\t%d\n", number(f[1]), trim(f[2]), trim(f[3]), trim(f[4]),
-           trim(f[5])
+    printf "EDITTEXT\t%s\t%d\t%d\t%d\t%d\t%d\n", index($0, "ES_MULTILINE") ? "multiline" : "",
+           number(f[1]), trim(f[2]), trim(f[3]), trim(f[4]), trim(f[5])
     next
 }
 $1 == "CONTROL" && /SS_ICON/ {

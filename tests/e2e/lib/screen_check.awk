@@ -7,7 +7,8 @@
 # the template and as wide, or as wide as its texts need with a blank
 # before the frame; a control at
 # (x, y) starts at client cell ((x + 2) / 4, (y + 4) / 8) and covers
-# (cx + 1) / 4 x (cy + 3) / 8 cells; a left-aligned text starts at its cell,
+# (cx + 1) / 4 x (cy + 3) / 8 cells (under a widened multi-line field it
+# follows the widened edges, see below); a left-aligned text starts at its cell,
 # a centred one lies inside its cells, a button's label is inside it with
 # < > on the default (-v default_id) and [ ] on the others, a check box
 # shows its mark and then its label, the icon is its 4 x 2 picture with a
@@ -59,6 +60,25 @@ END {
     client_left = left + 1; client_top = top + 1
     client_right = right - 1; client_bottom = bottom - 1
 
+    # A multi-line field across the template to its right margin widens
+    # with the dialog; the controls under it follow the widened edges: one
+    # in the template's right third by the whole widening, one about its
+    # middle by half of it (whole cells), one in its left third not at all.
+    below = -1
+    for (i = 1; i <= controls; i++) {
+        split(control[i], f, "\t")
+        if (f[1] == "size") template_cx = f[2]
+        if (f[1] == "EDITTEXT" && f[2] == "multiline")
+            edit_line[i] = 1
+    }
+    for (i in edit_line) {
+        split(control[i], f, "\t")
+        if (template_cx - (f[4] + f[6]) >= 0 && template_cx - (f[4] + f[6]) <= f[4])
+            below = max(below, f[5] + f[7])
+    }
+    wider = max(0, width - 2 - cells_across(template_cx))
+    third = int(template_cx / 3)
+
     needed = 0
     for (i = 1; i <= controls; i++) {
         n = split(control[i], f, "\t")
@@ -77,7 +97,13 @@ END {
         if (kind == "EDITTEXT") continue
         prefix_only = 0
         if (replaced_id != "" && id == replaced_id) { text = replaced_text; prefix_only = 1 }
-        col0 = client_left + int((x + 2) / 4)
+        follow = 0
+        if (below >= 0 && y >= below && wider > 0) {
+            centre = x + int(cx / 2)
+            if (centre > template_cx - third) follow = 4 * wider
+            else if (centre >= third) follow = 4 * int(wider / 2)
+        }
+        col0 = client_left + int((x + follow + 2) / 4)
         row0 = client_top + int((y + 4) / 8)
         last_col = min(col0 + cells_across(cx) - 1, client_right)
         last_row = min(row0 + cells_down(cy) - 1, client_bottom)
