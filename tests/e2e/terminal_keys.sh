@@ -15,8 +15,9 @@ source "$(dirname "$0")/lib/terminal.bash"
 send() { for hex in "$@"; do t send-keys -t vlrk -H $hex; sleep 0.05; done; }
 home_keys=("1b 5b 31 7e" "1b 5b 37 7e" "1b 5b 48" "1b 4f 48")  # VT220, rxvt, xterm, xterm's application mode
 end_keys=("1b 5b 34 7e" "1b 5b 38 7e" "1b 5b 46" "1b 4f 46")
-ignored=("1b 5b 31 35 7e" "1b 5b 5b 45" "1b 5b 32 7e" "1b 4f 50" "1b 5b 31 3b 32 50" "1b 5b 32 30 30 7e")
-# F5 (VT220 and the Linux console), Insert, F1, Shift+F1, bracketed paste's start
+ignored=("1b 5b 31 35 7e" "1b 5b 5b 45" "1b 5b 32 7e" "1b 4f 50" "1b 5b 31 3b 32 50" "1b 5b 32 30 30 7e"
+         "1b c3 a9")
+# F5 (VT220 and the Linux console), Insert, F1, Shift+F1, bracketed paste's start, Alt+é
 
 for term in xterm-256color screen linux; do
   infocmp "$term" >/dev/null 2>&1 || continue

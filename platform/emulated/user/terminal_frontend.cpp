@@ -213,6 +213,7 @@ class TerminalFrontEnd final : public FrontEnd {
     std::optional<Action> after_escape();
     std::optional<Action> mouse();
     void drop_typeahead();
+    void drop_utf8_tail(int lead);
     void decode_mouse_ourselves();
     std::string help() const;
 
@@ -424,6 +425,22 @@ void TerminalFrontEnd::drop_typeahead() {
     flushinp();
 }
 
+// The continuation bytes of the UTF-8 character `lead` starts, read as
+// bytes: left for wget_wch, they would be no character, and it would read on
+// in search of one.
+void TerminalFrontEnd::drop_utf8_tail(int lead) {
+    int tail = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+    for (int i = 0; i < tail; ++i) {
+        int byte = wgetch(stdscr);
+        if (byte == ERR)
+            return;
+        if (byte < 0x80 || byte > 0xBF) { // not part of it: a key of its own
+            ungetch(byte);
+            return;
+        }
+    }
+}
+
 std::optional<Action> TerminalFrontEnd::after_escape() {
     // What follows an Esc at once belongs to it: a key's sequence that the
     // terminal's description does not know, a mouse report, or Alt and a key.
@@ -448,6 +465,8 @@ std::optional<Action> TerminalFrontEnd::after_escape() {
         return key;
     };
     EscapeInput in = DecodeEscape(next);
+    if (in.kind == EscapeInput::Kind::Nothing && key >= 0xC0 && key < 0xF8)
+        drop_utf8_tail(key); // Alt and a character past ASCII: the rest of it goes too
     switch (in.kind) {
     case EscapeInput::Kind::Key:
         return KeyAction(in.key, KeyName(in.key));
