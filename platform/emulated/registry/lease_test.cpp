@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/emulated/registry/registry.h"
+#include "platform/emulated/user/dialog_fixture.h"
 #include "platform/win16.h"
 #include "tests/unit/machine_fixture.h"
 
@@ -173,6 +174,60 @@ TEST_F(LeaseTest, AForkedChildDoesNotUseTheParentsLease) {
     EXPECT_EQ(Query("Viewlark\\installed\\CHILD.EXE"), "");
     Machine().allow_lease(false);
     EXPECT_EQ(Logged(), (std::vector<std::string>{"PARENT1.EXE", "PARENT2.EXE", "CHILD.EXE"}));
+}
+
+// Whether another process could take the prefix's lock now: a descriptor
+// of our own conflicts with the lease as another process's would.
+bool LockIsFree(const std::filesystem::path &prefix) {
+    int folder = ::open(prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool free = folder >= 0 && ::flock(folder, LOCK_EX | LOCK_NB) == 0;
+    if (folder >= 0)
+        ::close(folder); // and the lock with it
+    return free;
+}
+
+using LeaseDialogTest = dialog_test::DialogTest;
+
+// The copy's timer tick logs its files under one lease; by the time the
+// program waits for its next message (here the user's click) the lock is
+// free again, and no lease outlives the dialog.
+TEST_F(LeaseDialogTest, TheLeaseEndsWhenTheProgramWaitsForItsNextMessage) {
+    using dialog_test::Recorded;
+    dialog_test::LoadDialogs({{900, dialog_test::BasicDialog()}});
+    emu::Registry &registry = emu::TheMachine().registry;
+    registry.set_lease_time(std::chrono::minutes(1));
+    bool leased_in_tick = false, free_at_click = false, leased_at_click = true;
+    Recorded().handle = [&](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
+        if (message == WM_INITDIALOG) {
+            SetTimer(dialog, 1, 10, nullptr);
+            return TRUE;
+        }
+        if (message == WM_TIMER) {
+            KillTimer(dialog, 1);
+            for (const char *name : {"A.EXE", "B.EXE", "C.EXE"})
+                EXPECT_EQ(Log(name), ERROR_SUCCESS);
+            leased_in_tick = registry.leased() && !LockIsFree(prefix_);
+            return TRUE;
+        }
+        if (message == WM_COMMAND && HIWORD(lParam) == 0) {
+            leased_at_click = registry.leased();
+            free_at_click = LockIsFree(prefix_);
+            EXPECT_EQ(Log("D.EXE"), ERROR_SUCCESS);
+        }
+        return dialog_test::EndOnClick(dialog, message, wParam, lParam);
+    };
+    user().script("click 2");
+    EXPECT_EQ(Run(900), IDCANCEL);
+    EXPECT_TRUE(leased_in_tick);
+    EXPECT_FALSE(leased_at_click);
+    EXPECT_TRUE(free_at_click) << "the lock was kept while the program waited";
+    EXPECT_FALSE(registry.leased());
+    EXPECT_FALSE(registry.lease_allowed());
+    EXPECT_TRUE(LockIsFree(prefix_));
+    emu::Registry after;
+    after.load(prefix_ / "registry.reg");
+    EXPECT_EQ(after.subkeys("Viewlark\\installed"),
+              (std::vector<std::string>{"A.EXE", "B.EXE", "C.EXE", "D.EXE"}));
 }
 
 } // namespace
