@@ -179,6 +179,18 @@ target_link_libraries(win16-check PRIVATE win16_win32 win16_dos win16_strings)
 target_include_directories(win16-check PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources)
 target_link_options(win16-check PRIVATE ${WINDOWS_STATIC})
 
+# The inflaters the Windows installer links, compared on the payload fuzz
+# target's seeds under Wine (tests/wine/inflaters.sh): the host's test, built
+# with mingw against the few googletest macros it uses
+# (tests/windows/mini_gtest). The scenario copies the seeds to C:\vlrk-source.
+if(ISAL_LIBRARY)
+  add_executable(inflater-test ${CMAKE_SOURCE_DIR}/payload/inflater_test.cpp)
+  target_include_directories(inflater-test PRIVATE ${CMAKE_SOURCE_DIR}/tests/windows/mini_gtest)
+  target_compile_definitions(inflater-test PRIVATE VLRK_SOURCE_DIR="C:/vlrk-source")
+  target_link_libraries(inflater-test PRIVATE vlrk_installer)
+  target_link_options(inflater-test PRIVATE ${WINDOWS_STATIC})
+endif()
+
 # The end-to-end scenarios under Wine; scripts/wine-tests.sh runs them when
 # Wine can be had.
 enable_testing()

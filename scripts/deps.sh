@@ -5,7 +5,8 @@
 #   scripts/deps.sh [--dry-run] [GROUP...]
 #
 # GROUP is one of: build (the Linux build that ./run makes), test (the unit
-# and terminal tests), windows (the mingw-w64 cross-build), fuzz (clang and
+# and terminal tests), windows (the mingw-w64 cross-build, and nasm and
+# dpkg-source for the isa-l it builds from Debian's source), fuzz (clang and
 # its libFuzzer); none names them all, as ./check needs. Wine and what its
 # scenarios need come from scripts/wine-deps.sh. --dry-run lists the
 # packages that would be installed and installs nothing; without a group it
@@ -15,7 +16,7 @@ set -euo pipefail
 declare -A groups=(
   [build]="cmake g++ make zlib1g-dev libisal-dev libncurses-dev"
   [test]="libgtest-dev tmux"
-  [windows]="binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev"
+  [windows]="binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev nasm dpkg-dev"
   [fuzz]="clang libclang-rt-14-dev"
 )
 order=(build test windows fuzz)
