@@ -407,18 +407,16 @@ ClassesWrites &Decision() {
     return decision;
 }
 
-// HKEY_CURRENT_USER\Software\Classes, open while it lives.
+// HKEY_CURRENT_USER\Software\Classes, opened at the first look for the
+// rest of the run: the copy logs every file through the classes root, and
+// each would open and close it again.
 class UserClasses {
   public:
     UserClasses() {
-        if (RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Classes", &key_) != ERROR_SUCCESS)
-            key_ = nullptr;
-    }
-    UserClasses(const UserClasses &) = delete;
-    UserClasses &operator=(const UserClasses &) = delete;
-    ~UserClasses() {
-        if (key_)
-            RegCloseKey(key_);
+        static HKEY key = nullptr;
+        if (!key && RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Classes", &key) != ERROR_SUCCESS)
+            key = nullptr;
+        key_ = key;
     }
     HKEY get() const { return key_; }
     // Whether `subKey` is there (the key itself for none).
