@@ -19,7 +19,9 @@
 #   platform/emulated/ (the emulated Windows): platform/win16.h, the headers of
 #     platform/, platform/dos/, platform/strings/ and formats/, and its own;
 #   platform/win32/ (real Windows): the same with its own in place of
-#     platform/emulated/'s, and <windows.h>;
+#     platform/emulated/'s, and <windows.h>; a file includes <windows.h> or
+#     platform/win16.h but never both (the two declare the same names with
+#     other types: the bridge files speak Win32, the rest Win16);
 #   formats/: of ours, its own headers; of the system, the C++ library only,
 #     and the C library only in the two headers the installer includes;
 #   tools/vlrkpack/: formats/, payload/archive.h and its own headers;
@@ -79,6 +81,15 @@ check() {
   done < <(grep -E '^[[:space:]]*#[[:space:]]*include' "$file")
 }
 
+# one_side FILE: FILE includes <windows.h> or platform/win16.h, not both.
+one_side() {
+  local includes='^[[:space:]]*#[[:space:]]*include[[:space:]]*'
+  if grep -Eq "$includes<windows\.h>" "$1" && grep -Eq "$includes\"platform/win16\.h\"" "$1"; then
+    echo "$1: a platform/win32/ file includes <windows.h> or platform/win16.h, not both" >&2
+    broken=1
+  fi
+}
+
 no_rule() {
   echo "$1: no layering rule for its folder (add one here and in docs/architecture.md)" >&2
   broken=1
@@ -103,7 +114,8 @@ while IFS= read -r file; do
     platform/emulated/*)
       check "platform/emulated/" "$platform_shared|platform/emulated/($name/)?$name\.h" ".+" "$file" ;;
     platform/win32/*)
-      check "platform/win32/" "$platform_shared|platform/win32/$name\.h" ".+" "$file" ;;
+      check "platform/win32/" "$platform_shared|platform/win32/$name\.h" ".+" "$file"
+      one_side "$file" ;;
     platform/*/*) no_rule "$file" ;;
     platform/*) check "platform/'s shared headers" "" "$cpp_library" "$file" ;;
     formats/ansi_case.h | formats/windows_names.h)

@@ -2,7 +2,7 @@
 # The layering check against includes planted where they break a rule, and
 # beside them the includes each folder may make: every plant must fail the
 # check (naming its file), every allowed include pass it. Each case is a tree
-# of one file in a scratch folder.
+# of one file in a scratch folder; "\n" in a case starts another line.
 set -uo pipefail
 check=$(cd "$(dirname "$0")" && pwd)/includes.sh
 scratch=$(mktemp -d)
@@ -18,6 +18,8 @@ cases=(
   'fails uninstall/files.cpp #include <unistd.h>'
   'fails platform/win32/dde_bridge.cpp #include "platform/emulated/machine.h"'
   'fails platform/emulated/kernel.cpp #include "platform/win32/bridge.h"'
+  'fails platform/win32/bridge.cpp #include <windows.h>\n#include "platform/win16.h"'
+  'fails platform/win32/dde_win32.cpp #include "platform/win16.h"\n  #  include <windows.h>'
   'fails platform/emulated/user/dialog.cpp #include "wizard/path.h"'
   'fails platform/dos/dos.cpp #include "formats/res_image.h"'
   'fails platform/ansi_case.h #include "platform/win16.h"'
@@ -41,6 +43,8 @@ cases=(
   'passes formats/windows_names.h #include "formats/ansi_case.h"'
   'passes platform/emulated/paths.cpp #include "platform/ansi_case.h"'
   'passes platform/win32/bridge.cpp #include "platform/dos/dos.h"'
+  'passes platform/win32/bridge.cpp #include <windows.h>\n#include "platform/dos/dos.h"'
+  'passes platform/win32/dde_win32.cpp #include "platform/win16.h"'
   'passes tools/vlrkpack/list.cpp #include "payload/archive.h"'
   'passes tools/vlrkpack/embed.cpp #include "formats/installer_mark.h"'
   'passes wizard/wizard_test.cpp #include "wizard/wizard_fixture.h"'
@@ -57,7 +61,7 @@ for entry in "${cases[@]}"; do
   n=$((n + 1))
   tree=$scratch/$n
   mkdir -p "$tree/$(dirname "$file")"
-  printf '%s\n' "$include" >"$tree/$file"
+  printf '%b\n' "$include" >"$tree/$file" # \n: a file of more lines
   out=$(bash "$check" "$tree" 2>&1)
   status=$?
   if [ "$verdict" = fails ] && { [ "$status" -eq 0 ] || [[ $out != *"$file"* ]]; }; then
