@@ -9,10 +9,13 @@ cmake_minimum_required(VERSION 3.25)
 # shows text, and as UTF-16, in which Windows keeps wide names. PROGRAMS
 # (read by NM) and MAPS (the linker's maps of stripped programs) may not
 # define a function of the test-only side of a link-time seam: each name
-# below is defined only there.
+# below is defined only there (file-local or not: main's DOS layer had its
+# log writer file-local).
 set(hook_functions
   # startup/test_hooks.h: the installer's state looked at or substituted.
-  SubstituteMessageTable PayloadHeld AgreementFontHeld)
+  SubstituteMessageTable PayloadHeld AgreementFontHeld
+  # platform/dos/dos3call_hooked.cpp: the DOS layer's faults and call log.
+  Logged InjectedFault issued_long_file_name_function)
 
 set(needle "VLRK_TEST")
 string(HEX "${needle}" narrow)
@@ -47,11 +50,11 @@ foreach(file IN LISTS FILES)
   endif()
 endforeach()
 
-# hook_functions_in(TEXT WHERE): reports each hook function TEXT (symbols,
-# mangled as the linker spells them) defines.
+# hook_functions_in(TEXT WHERE): reports each hook function TEXT (symbols
+# demangled, as `nm -C` and the MinGW linker's map spell them) defines.
 function(hook_functions_in text where)
   foreach(name IN LISTS hook_functions)
-    string(REGEX MATCH "[^\n]*[0-9]${name}[^\n]*" line "${text}")
+    string(REGEX MATCH "[^\n]*[^A-Za-z0-9_\n]${name}\\([^\n]*" line "${text}")
     if(line)
       string(STRIP "${line}" line)
       message(SEND_ERROR "${where} defines the test hook ${name} (${line}): "
@@ -62,7 +65,7 @@ function(hook_functions_in text where)
 endfunction()
 
 foreach(program IN LISTS PROGRAMS)
-  execute_process(COMMAND ${NM} --defined-only ${program} OUTPUT_VARIABLE symbols
+  execute_process(COMMAND ${NM} -C --defined-only ${program} OUTPUT_VARIABLE symbols
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(SEND_ERROR "${NM} could not read ${program}")

@@ -10,7 +10,7 @@ file(GLOB_RECURSE PLATFORM_TEST_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/platform/*_test.cpp ${CMAKE_SOURCE_DIR}/formats/*_test.cpp)
 add_executable(platform_tests ${PLATFORM_TEST_SOURCES}
                ${CMAKE_SOURCE_DIR}/tests/unit/above_nothing.cpp)
-target_link_libraries(platform_tests PRIVATE win16_emulated GTest::gtest GTest::gtest_main)
+target_link_libraries(platform_tests PRIVATE win16_emulated win16_dos_hooked GTest::gtest GTest::gtest_main)
 
 # The installer's tests, vlrkpack's and the installation-wide ones.
 file(GLOB_RECURSE UNIT_TEST_SOURCES CONFIGURE_DEPENDS
@@ -20,7 +20,7 @@ file(GLOB_RECURSE UNIT_TEST_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/uninstall/*_test.cpp
      ${CMAKE_SOURCE_DIR}/tools/*_test.cpp ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
 add_executable(unit_tests ${UNIT_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/unit/above_installer.cpp)
-target_link_libraries(unit_tests PRIVATE vlrk_installer vlrk_installer_test_hooks vlrk_uninstall win16_emulated vlrkpack_lib GTest::gtest GTest::gtest_main)
+target_link_libraries(unit_tests PRIVATE vlrk_installer vlrk_installer_test_hooks vlrk_uninstall win16_emulated win16_dos_hooked vlrkpack_lib GTest::gtest GTest::gtest_main)
 
 foreach(tests platform_tests unit_tests)
   add_dependencies(${tests} vlrk_resources) # tests read the built dialog templates

@@ -47,11 +47,11 @@ file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
 foreach(src ${BENCH_SOURCES})
   get_filename_component(name ${src} NAME_WE)
   add_executable(bench_${name} ${src})
-  target_link_libraries(bench_${name} PRIVATE vlrk_installer win16_emulated ZLIB::ZLIB)
+  target_link_libraries(bench_${name} PRIVATE vlrk_installer win16_emulated win16_dos_real ZLIB::ZLIB)
 endforeach()
 include(${CMAKE_SOURCE_DIR}/cmake/package.cmake)
 
 # vlrk-progman: a person's Program Manager on the emulated machine, to open
 # the items an installation made (the uninstaller among them).
 add_executable(vlrk-progman ${CMAKE_SOURCE_DIR}/tools/progman/main.cpp)
-target_link_libraries(vlrk-progman PRIVATE win16_emulated)
+target_link_libraries(vlrk-progman PRIVATE win16_emulated win16_dos_real)

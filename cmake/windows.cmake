@@ -70,11 +70,11 @@ set(WINDOWS_SHIPPED_LINK -Wl,--tsaware)
 # API with its dialogs, icon and manifest, and no payload. Stripped: it is
 # shipped, not debugged.
 set(RC_FILE ${CMAKE_SOURCE_DIR}/resources/vlrksetup_win32.rc)
-# installer(TARGET FOLDER HOOKS): the bare installer in FOLDER, linked with
-# HOOKS, one of the two sides of the test hooks' seam: the real one for what
+# installer(TARGET FOLDER HOOKS...): the bare installer in FOLDER, linked with
+# HOOKS, one of the two sides of the test hooks' seams: the real one for what
 # ships, the test hooks for the test build (bare/ and test/bare/).
-function(installer target folder hooks)
-  add_executable(${target} WIN32 ${hooks} ${CMAKE_SOURCE_DIR}/formats/installer_mark.cpp)
+function(installer target folder)
+  add_executable(${target} WIN32 ${ARGN} ${CMAKE_SOURCE_DIR}/formats/installer_mark.cpp)
   resource_file(${target} ${RC_FILE})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME vlrksetup
                         RUNTIME_OUTPUT_DIRECTORY ${folder})
@@ -88,11 +88,14 @@ function(installer target folder hooks)
   # Subsystem 6.0: the newest call it makes is RegDeleteTreeA, of Windows
   # Vista; the linker's default, 5.2, would promise Windows XP x64.
   target_link_options(${target} PRIVATE ${WINDOWS_STATIC} ${WINDOWS_SHIPPED_LINK} -mwindows -s
-                      -Wl,--file-alignment,0x1000
+                      -Wl,-Map=${LINK_MAPS}/${target}.map -Wl,--file-alignment,0x1000
                       -Wl,--major-subsystem-version,6,--minor-subsystem-version,0)
 endfunction()
-set(REAL_HOOKS ${CMAKE_SOURCE_DIR}/platform/win32/machine_classes_real.cpp)
-set(TEST_HOOKS ${CMAKE_SOURCE_DIR}/platform/win32/machine_classes_refused.cpp)
+# The linker's maps of the stripped programs: what the test hook check reads.
+set(LINK_MAPS ${CMAKE_BINARY_DIR}/maps)
+file(MAKE_DIRECTORY ${LINK_MAPS})
+set(REAL_HOOKS ${CMAKE_SOURCE_DIR}/platform/win32/machine_classes_real.cpp ${DOS3CALL_REAL})
+set(TEST_HOOKS ${CMAKE_SOURCE_DIR}/platform/win32/machine_classes_refused.cpp ${DOS3CALL_HOOKED})
 installer(vlrksetup ${CMAKE_BINARY_DIR}/bare ${REAL_HOOKS})
 installer(vlrksetup_test ${CMAKE_BINARY_DIR}/test/bare ${TEST_HOOKS})
 
@@ -110,6 +113,7 @@ target_compile_options(sample_vlrk_win32 PRIVATE -Os)
 target_link_libraries(sample_vlrk_win32 PRIVATE vlrk_uninstall win16_win32 win16_dos win16_strings)
 target_compile_options(vlrk_uninstall PRIVATE ${NO_BUILD_PATHS})
 target_link_options(sample_vlrk_win32 PRIVATE ${WINDOWS_STATIC} ${WINDOWS_SHIPPED_LINK} -mwindows -s
+                    -Wl,-Map=${LINK_MAPS}/sample_vlrk_win32.map
                     -Wl,--major-subsystem-version,6,--minor-subsystem-version,0)
 set(SHIPPED_PROGRAMS $<TARGET_FILE:vlrksetup>)
 set(SHIPPED_TARGETS vlrksetup)
@@ -231,11 +235,13 @@ add_custom_command(
   VERBATIM)
 add_custom_target(check_imports ALL DEPENDS ${IMPORTS_STAMP})
 
-# No test hook in what ships: its name is not in any shipped program.
+# No test hook in what ships: its name is not in any shipped program, and
+# the link maps of the stripped ones name no function of a hooks file.
 set(HOOKS_STAMP ${CMAKE_BINARY_DIR}/test-hooks.checked)
 add_custom_command(
   OUTPUT ${HOOKS_STAMP}
   COMMAND ${CMAKE_COMMAND} -DSTAMP=${HOOKS_STAMP} "-DFILES=${SHIPPED_PROGRAMS}"
+          "-DMAPS=${LINK_MAPS}/vlrksetup.map;${LINK_MAPS}/sample_vlrk_win32.map"
           -P ${CMAKE_SOURCE_DIR}/cmake/check_test_hooks.cmake
   DEPENDS ${SHIPPED_TARGETS} sample_vlrk_win32 vlrk-driver
           ${CMAKE_SOURCE_DIR}/cmake/check_test_hooks.cmake

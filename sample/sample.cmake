@@ -12,6 +12,7 @@ foreach(library vlrk_uninstall win16_emulated win16_dos win16_strings vlrk_forma
   list(FILTER sources EXCLUDE REGEX "^\\$<")
   list(APPEND SAMPLE_PLATFORM_SOURCES ${sources})
 endforeach()
+list(APPEND SAMPLE_PLATFORM_SOURCES ${DOS3CALL_REAL})
 set(SAMPLE_OPTIONS -Wall -Wextra -Os)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND SAMPLE_OPTIONS -Wno-restrict)

@@ -1,6 +1,7 @@
 // dos.cpp -- interrupt 21h: the file functions, the long-file-name functions
 // 71xxh and the classic ones, over the handle table and the disk (disk.h).
 #include "platform/dos/dos.h"
+#include "platform/dos/dos3call.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,9 +20,6 @@ namespace {
 constexpr std::uint16_t kConsoleInfo = 0x80D3;
 constexpr std::uint16_t kAuxInfo = 0x80C0;
 constexpr std::uint16_t kPrinterInfo = 0xA0C0;
-
-// A DOS path holds 259 characters and its NUL at most.
-constexpr std::size_t kMaxPath = 260;
 
 struct Call {
     DOSREGS &r;
@@ -48,39 +46,6 @@ std::string_view Name(LPCSTR p) {
     if (n == kMaxPath)
         return {};
     return {p, n};
-}
-
-bool IsLongFileNameFunction(std::uint16_t key) {
-    return (key >> 8) == 0x71;
-}
-
-LoggedCall Logged(const DOSREGS &r, std::uint16_t key) {
-    LoggedCall call{key, r.bx, r.cx, r.dx, r.si, {}};
-    LPCSTR name = nullptr;
-    switch (key) {
-    case 0x7139:
-    case 0x39:
-    case 0x713A:
-    case 0x3A:
-    case 0x714E:
-    case 0x7141:
-    case 0x41:
-    case 0x7143:
-    case 0x4300:
-    case 0x4301:
-    case 0x71A0:
-        name = r.ds_dx;
-        break;
-    case 0x716C:
-    case 0x6C00:
-        name = r.ds_si;
-        break;
-    default:
-        break;
-    }
-    if (name != nullptr)
-        call.name.assign(name, strnlen(name, kMaxPath));
-    return call;
 }
 
 char DriveOf(std::string_view path) {
@@ -349,21 +314,11 @@ void Write(DosMachine &m, Call c) {
     }
     if (c.r.ds_dx == nullptr)
         return c.fail(kAccessDenied);
-    std::size_t count = c.r.cx;
-    auto space = m.faults.space_left.find(slot->drive);
-    if (space != m.faults.space_left.end())
-        count = static_cast<std::size_t>(std::min<std::uint64_t>(count, space->second));
-    std::uint32_t written = 0;
-    if (count > 0) {
-        IoResult io = slot->file->write({reinterpret_cast<const std::byte *>(c.r.ds_dx), count});
-        if (io.error != 0)
-            return c.fail(io.error);
-        written = io.count;
-        slot->written = true;
-    }
-    if (space != m.faults.space_left.end())
-        space->second -= written;
-    c.r.ax = static_cast<std::uint16_t>(written);
+    IoResult io = slot->file->write({reinterpret_cast<const std::byte *>(c.r.ds_dx), c.r.cx});
+    if (io.error != 0)
+        return c.fail(io.error);
+    slot->written = true;
+    c.r.ax = static_cast<std::uint16_t>(io.count);
     c.succeed();
 }
 
@@ -489,32 +444,49 @@ DosMachine::DosMachine() {
     }
 }
 
-bool DosMachine::issued(std::uint16_t function) const {
-    return count(function) != 0;
-}
-
-std::size_t DosMachine::count(std::uint16_t function) const {
-    return static_cast<std::size_t>(
-        std::count_if(log.begin(), log.end(),
-                      [function](const LoggedCall &c) { return c.function == function; }));
-}
-
-std::vector<std::string> DosMachine::names(std::uint16_t function) const {
-    std::vector<std::string> names;
-    for (const LoggedCall &c : log)
-        if (c.function == function)
-            names.push_back(c.name);
-    return names;
-}
-
-bool DosMachine::issued_long_file_name_function() const {
-    return std::any_of(log.begin(), log.end(),
-                       [](const LoggedCall &c) { return IsLongFileNameFunction(c.function); });
-}
-
 std::size_t DosMachine::open_files() const {
     return static_cast<std::size_t>(std::count_if(
         handles.begin(), handles.end(), [](const Slot &s) { return s.kind == SlotKind::kFile; }));
+}
+
+void Settle(DosMachine &m, const DOSREGS &regs, std::uint16_t key) {
+    // Only the questions the installer asks of a file it has just made
+    // leave it just made.
+    bool asks_attributes = key == 0x4300 || (key == 0x7143 && (regs.bx & 0xFF) == 0);
+    if (!asks_attributes && key != 0x4400)
+        m.just_created.reset();
+    // Writes gathered on a handle reach the file before any other function
+    // runs, so every other handle and every path function sees them.
+    if (key != 0x40)
+        for (std::size_t i = 0; i < m.handle_count && i < kMaxHandles; ++i)
+            if (m.handles[i].file)
+                m.handles[i].file->flush();
+}
+
+bool Offers(const DosMachine &m, std::uint16_t key) {
+    if (IsLongFileNameFunction(key))
+        return m.personality.long_file_names;
+    return key != 0x6C00 || m.personality.extended_open;
+}
+
+void FailAbsent(DOSREGS &regs, std::uint16_t key) {
+    Fail(regs, IsLongFileNameFunction(key) ? kLfnAbsent : kInvalidFunction);
+}
+
+void Fail(DOSREGS &regs, std::uint16_t error) {
+    Call{regs}.fail(error);
+}
+
+void Carry(DosMachine &m, DOSREGS &regs, std::uint16_t key) {
+    Dispatch(m, Call{regs}, key);
+}
+
+Slot *WrittenSlot(DosMachine &m, const DOSREGS &regs) {
+    Slot *slot = Handle(m, regs.bx);
+    if (slot == nullptr || slot->kind != SlotKind::kFile || slot->access == 0 || regs.cx == 0 ||
+        regs.ds_dx == nullptr)
+        return nullptr;
+    return slot;
 }
 
 std::uint16_t FunctionKey(std::uint16_t ax) {
@@ -531,39 +503,3 @@ std::uint16_t FunctionKey(std::uint16_t ax) {
 }
 
 } // namespace dos
-
-void DOS3Call(DOSREGS *regs) {
-    if (regs == nullptr)
-        return;
-    dos::DosMachine &m = dos::TheDos();
-    std::uint16_t key = dos::FunctionKey(regs->ax);
-    if (m.keep_log && m.log.size() < dos::kLogLimit)
-        m.log.push_back(dos::Logged(*regs, key));
-    std::size_t issue = ++m.calls[key];
-    if (m.on_issue)
-        m.on_issue(key);
-    dos::Call c{*regs};
-    // Only the questions the installer asks of a file it has just made
-    // leave it just made.
-    bool asks_attributes = key == 0x4300 || (key == 0x7143 && (regs->bx & 0xFF) == 0);
-    if (!asks_attributes && key != 0x4400)
-        m.just_created.reset();
-    // Writes gathered on a handle reach the file before any other function
-    // runs, so every other handle and every path function sees them.
-    if (key != 0x40)
-        for (std::size_t i = 0; i < m.handle_count && i < dos::kMaxHandles; ++i)
-            if (m.handles[i].file)
-                m.handles[i].file->flush();
-
-    bool long_names = dos::IsLongFileNameFunction(key);
-    bool absent = m.faults.absent.count(key) != 0 ||
-                  (long_names && !m.personality.long_file_names) ||
-                  (key == 0x6C00 && !m.personality.extended_open);
-    if (absent)
-        return c.fail(long_names ? dos::kLfnAbsent : dos::kInvalidFunction);
-    if (auto fault = m.faults.fail.find(key); fault != m.faults.fail.end())
-        return c.fail(fault->second);
-    if (m.faults.nth && m.faults.nth->function == key && m.faults.nth->call == issue)
-        return c.fail(m.faults.nth->error);
-    dos::Dispatch(m, c, key);
-}

@@ -3,7 +3,10 @@
 //
 // DOS3Call (platform/win16.h) dispatches to the state kept here. The state
 // lives in the one emulated machine on the Linux build and in a static on the
-// Win32 build; TheDos() returns it.
+// Win32 build; TheDos() returns it. Each program links one of two DOS3Calls
+// (dos3call.h): the shipped programs the real one, which never reads the
+// faults, the log or the counts below; the tests and the fuzz targets the
+// hooked one (dos3call_hooked.cpp), which also defines the log's questions.
 #pragma once
 
 #include <array>
@@ -28,9 +31,8 @@ struct Personality {
     bool extended_open = true;   // 6C00h exists
 };
 
-// Test hooks, keyed by function number: 0x7139, 0x39, 0x4301, 0x6C00, ...
-// (AH alone for functions whose AL is an argument, AX where AL picks a
-// sub-function).
+// Test hooks (read by the hooked DOS3Call alone), keyed by function number: 0x7139, 0x39, 0x4301,
+// 0x6C00, ... (AH alone for functions whose AL is an argument, AX where AL picks a sub-function).
 struct Faults {
     std::set<std::uint16_t> absent;              // as if DOS lacked the function
     std::map<std::uint16_t, std::uint16_t> fail; // function -> DOS error it fails with
@@ -83,14 +85,15 @@ struct DosMachine {
         std::size_t next = 0;
     };
     std::map<std::uint16_t, Search> searches;
-    // Every function issued, in order (the first kLogLimit of them), kept
-    // only where a test asks for it.
+    // The hooked DOS3Call's: every function issued, in order (the first
+    // kLogLimit of them), kept only where a test asks for it...
     bool keep_log = false;
     std::vector<LoggedCall> log;
-    // Issues of each function so far, by key; never capped.
+    // ...and the issues of each function so far, by key; never capped.
     std::map<std::uint16_t, std::size_t> calls;
-    // Runs before each function is carried out, with its key (a test that
-    // kills the process at a chosen instant).
+    // Runs before each function is carried out, with its key, in every
+    // program: the emulated machine's write breakpoints, a test that kills
+    // the process at a chosen instant. Windows never sets it.
     std::function<void(std::uint16_t)> on_issue;
     // The path of the first file opened for writing, as it was given: where
     // an installation put its first file, for the word it ends with.
@@ -106,6 +109,8 @@ struct DosMachine {
     };
     std::optional<JustCreated> just_created;
 
+    // The log's questions, for tests (defined in dos3call_hooked.cpp: a
+    // shipped program that asked one would not link).
     bool issued(std::uint16_t function) const;
     std::size_t count(std::uint16_t function) const;
     // The names given to `function`, in order.

@@ -218,10 +218,11 @@ void ResetMachine(const MachineConfig &config) {
     m.umask = ::umask(0);
     ::umask(static_cast<mode_t>(m.umask));
     m.dos.keep_log = config.log_dos_calls;
+    // The breakpoints count the writes themselves: the shipped programs'
+    // DOS keeps no counts (platform/dos/dos3call.h).
     if (!m.personality.stop_before_writes.empty())
-        m.dos.on_issue = [&m](std::uint16_t function) {
-            if (function == 0x40 &&
-                m.personality.stop_before_writes.count(m.dos.calls[0x40]) != 0) {
+        m.dos.on_issue = [&m, writes = std::size_t{0}](std::uint16_t function) mutable {
+            if (function == 0x40 && m.personality.stop_before_writes.count(++writes) != 0) {
                 m.registry.end_lease(); // whoever watches may use the registry meanwhile
                 std::raise(SIGSTOP);
             }
