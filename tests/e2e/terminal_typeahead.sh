@@ -3,9 +3,9 @@
 # next dialog: an Esc, and a click where the completion dialog's Exit will
 # be, given mid-copy leave "Installation Complete" on the screen, and its
 # very first click works. Every dialog is used with the mouse (clicks, the
-# wheel over the agreement, a check box) under each TERM a terminal in tmux
-# is commonly given, with the reports that TERM's terminal sends as the
-# installer asks for them (X10 or SGR).
+# wheel over the agreement and its scroll bar's arrows, a check box) under
+# each TERM a terminal in tmux is commonly given, with the reports that
+# TERM's terminal sends as the installer asks for them (X10 or SGR).
 source "$(dirname "$0")/lib/common.bash"
 if ! command -v tmux >/dev/null; then
   echo "SKIP: tmux is not installed (scripts/deps.sh installs it)"
@@ -34,6 +34,10 @@ for term in tmux-256color xterm-256color screen; do
   wheel "VIEWLARK SOFTWARE LICENSE AGREEMENT" down
   wait_gone "VIEWLARK SOFTWARE LICENSE AGREEMENT"
   wheel "Viewlark" up
+  wait_for "VIEWLARK SOFTWARE LICENSE AGREEMENT"
+  click "v|" # the scroll bar's arrows: a line down, a line up
+  wait_gone "VIEWLARK SOFTWARE LICENSE AGREEMENT"
+  click "^|"
   wait_for "VIEWLARK SOFTWARE LICENSE AGREEMENT"
   click "I Agree"
   wait_for "File Association Checklist"
