@@ -395,6 +395,60 @@ TEST_F(DosTest, ANameFoundMissingIsSeenOnceAnotherProgramMakesIt) {
     }
 }
 
+// A new file goes where its path leads at the call: into the folder that
+// another program put in place of the one the last file went to, and nowhere
+// once the folder is gone or has become a link out of the drive.
+TEST_F(DosTest, ANewFileGoesIntoTheFolderItsPathNamesNow) {
+    fs::create_directories(prefix_ / "outside");
+    struct Case {
+        const char *between; // what another program does to C:\DIR
+        WORD error;          // of the create of C:\DIR\B.TXT
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"moves it away and makes another", 0},
+        {"removes it and makes another", 0},
+        {"moves the drive's root folder's other folder over it", 0},
+        {"removes it", 3},
+        {"puts a link out of the drive in its place", 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.between);
+        for (const char *name : {"Dir", "Old", "Other"})
+            fs::remove_all(C(name));
+        fs::create_directories(C("Dir"));
+        fs::create_directories(C("Other"));
+        DOSREGS r = Open(0x716C, "C:\\DIR\\A.TXT", 0x41, 0x12);
+        ASSERT_FALSE(r.carry);
+        _lclose(static_cast<HFILE>(r.ax));
+        std::string between = c.between;
+        if (between == "moves it away and makes another") {
+            fs::rename(C("Dir"), C("Old"));
+            fs::create_directories(C("Dir"));
+        } else if (between == "removes it and makes another") {
+            fs::remove_all(C("Dir"));
+            fs::create_directories(C("Dir"));
+        } else if (between == "moves the drive's root folder's other folder over it") {
+            fs::remove_all(C("Dir"));
+            fs::rename(C("Other"), C("Dir"));
+        } else if (between == "removes it") {
+            fs::remove_all(C("Dir"));
+        } else if (!between.empty()) {
+            fs::rename(C("Dir"), C("Old"));
+            fs::create_directory_symlink(prefix_ / "outside", C("Dir"));
+        }
+        r = Open(0x716C, "C:\\DIR\\B.TXT", 0x41, 0x12);
+        EXPECT_EQ(r.carry ? r.ax : 0, c.error);
+        if (!r.carry)
+            _lclose(static_cast<HFILE>(r.ax));
+        EXPECT_EQ(fs::exists(fs::symlink_status(C("Dir/B.TXT"))), c.error == 0);
+        EXPECT_FALSE(fs::exists(C("Old/B.TXT")));
+        EXPECT_FALSE(fs::exists(prefix_ / "outside" / "B.TXT"));
+        if (fs::is_symlink(C("Dir")))
+            fs::remove(C("Dir"));
+    }
+}
+
 // The attributes asked of a file just created, before any other function,
 // are the create's: read-only where asked or where the umask takes the
 // owner's write. Any other function in between sends the question to the

@@ -335,7 +335,11 @@ std::uint16_t DiskOpen(std::string_view path, const OpenRequest &request, Opened
             return kAccessDenied;
         flags |= O_CREAT | O_EXCL | (access == 0 ? O_RDWR : access == 1 ? O_WRONLY : O_RDWR);
         mode_t mode = (request.attributes & kAttrReadOnly) ? 0444 : 0666;
-        fd = ::open(p.linux_path().c_str(), flags, mode);
+        // In a folder the index watches, from the folder's descriptor: the
+        // kernel need not walk the whole prefix down to it for each file.
+        int folder = p.watched_way ? emu::TheMachine().folders.descriptor(p.parent) : -1;
+        fd = folder >= 0 ? ::openat(folder, p.name.c_str(), flags, mode)
+                         : ::open(p.linux_path().c_str(), flags, mode);
         if (fd >= 0)
             emu::TheMachine().folders.added(p.parent, p.name);
         opened.action_taken = kCreated;

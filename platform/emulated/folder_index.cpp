@@ -40,6 +40,8 @@ FolderIndex::FolderIndex() {
 }
 
 FolderIndex::~FolderIndex() {
+    for (auto &[path, folder] : folders_)
+        close_descriptor(folder);
     if (notices_ >= 0)
         ::close(notices_);
 }
@@ -100,7 +102,10 @@ FolderIndex::Folder *FolderIndex::Load(const std::string &dir) {
         return nullptr;
     if (auto old = watched_.find(watch); old != watched_.end()) {
         // The same folder under another path: one index for one watch.
-        folders_.erase(old->second);
+        if (auto same = folders_.find(old->second); same != folders_.end()) {
+            close_descriptor(same->second);
+            folders_.erase(same);
+        }
         watched_.erase(old);
     }
     DIR *listing = ::opendir(dir.c_str());
@@ -177,6 +182,30 @@ void FolderIndex::erase(const std::string &dir, Folder &folder, const std::strin
     drop_tree(Child(dir, name));
 }
 
+int FolderIndex::descriptor(const std::string &dir) {
+    auto it = folders_.find(dir);
+    if (it == folders_.end())
+        return -1;
+    Folder &folder = it->second;
+#ifdef O_PATH
+    constexpr std::size_t kMostDescriptors = 16;
+    if (folder.descriptor < 0 && descriptors_ < kMostDescriptors) {
+        folder.descriptor = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder.descriptor >= 0)
+            ++descriptors_;
+    }
+#endif
+    return folder.descriptor;
+}
+
+void FolderIndex::close_descriptor(Folder &folder) {
+    if (folder.descriptor >= 0) {
+        ::close(folder.descriptor);
+        folder.descriptor = -1;
+        --descriptors_;
+    }
+}
+
 void FolderIndex::added(const std::string &dir, const std::string &name) {
     if (auto it = folders_.find(dir); it != folders_.end())
         enter(it->second, name);
@@ -201,6 +230,7 @@ void FolderIndex::drop_tree(const std::string &dir) {
             ::inotify_rm_watch(notices_, watch);
 #endif
         watched_.erase(watch);
+        close_descriptor(folders_[path]);
         folders_.erase(path);
     }
 }
@@ -211,6 +241,8 @@ void FolderIndex::drop_all() {
         ::inotify_rm_watch(notices_, watch);
 #endif
     watched_.clear();
+    for (auto &[path, folder] : folders_)
+        close_descriptor(folder);
     folders_.clear();
     ++generation_;
 }

@@ -40,6 +40,13 @@ class FolderIndex {
     bool is_known_folder(const std::string &dir, const std::string &name) const;
     void note_folder(const std::string &dir, const std::string &name);
 
+    // A descriptor of indexed folder `dir` (O_PATH) to make names in without
+    // the kernel walking its whole path again; -1 where there is none. It
+    // goes with the folder's index: a folder moved or removed, by anyone, is
+    // dropped at the next notices, and its descriptor closed. A few folders
+    // at a time have one, so they never take the handles files need.
+    int descriptor(const std::string &dir);
+
     // What the machine itself made or removed in `dir`.
     void added(const std::string &dir, const std::string &name);
     void removed(const std::string &dir, const std::string &name);
@@ -52,6 +59,7 @@ class FolderIndex {
   private:
     struct Folder {
         int watch = -1;
+        int descriptor = -1; // see descriptor(); opened at the first ask
         std::unordered_multiset<std::string, ansi::FoldedHash, ansi::FoldedEqual> names;
         std::unordered_set<std::string> subfolders; // entries known to be real folders
     };
@@ -59,12 +67,15 @@ class FolderIndex {
     Folder *Load(const std::string &dir);
     void enter(Folder &folder, const std::string &name);
     void erase(const std::string &dir, Folder &folder, const std::string &name);
+    // Closes a folder's descriptor, before the folder is forgotten.
+    void close_descriptor(Folder &folder);
     // Forgets `dir` and every folder below it.
     void drop_tree(const std::string &dir);
     void drop_all();
 
     int notices_ = -1; // the inotify descriptor, -1 when there is none
     std::uint64_t generation_ = 0;
+    std::size_t descriptors_ = 0; // folders that hold one now
     std::unordered_map<std::string, Folder> folders_;
     std::unordered_map<int, std::string> watched_; // watch -> folder
 };

@@ -279,6 +279,7 @@ void MachineLookup::find(std::string_view root, const std::string &dir, std::str
     switch (index.find(dir, name, node.name)) {
     case FolderIndex::Match::kUnindexed:
         from_index_ = false;
+        unindexed_ = true;
         ScanFolder(dir, name, node.name);
         break;
     case FolderIndex::Match::kMissing:
@@ -346,6 +347,7 @@ std::uint16_t ResolveOnMachine(std::string_view path, ResolvedPath &out) {
         }
     }
     std::uint16_t error = ResolveDosPath(path, lookup, out);
+    out.watched_way = error == 0 && lookup.looked_only_into_indexed_folders();
     // Only a path from a drive's root: the answer then depends on nothing
     // but the index (a relative one would also on the current directory).
     bool from_root = path.size() >= 3 && path[1] == ':' && IsSeparator(path[2]);

@@ -83,6 +83,10 @@ struct ResolvedPath {
     // installer fills cannot send its files, or a change of mode, elsewhere.
     bool link = false;
     bool through_link = false;
+    // Every folder from the drive's root to `parent` was answered by the
+    // folder index (set by ResolveOnMachine): each is watched, so none of
+    // them can move before the next call without the index knowing.
+    bool watched_way = false;
 
     // The Linux path of the name itself (a link, not where it leads).
     std::string linux_path() const { return name.empty() ? parent : LinuxChild(parent, name); }
@@ -110,10 +114,13 @@ class MachineLookup final : public PathLookup {
     // Every answer so far came from the folder index alone, with no look
     // at the disk itself.
     bool answered_from_index() const { return from_index_; }
+    // Every folder looked into was indexed.
+    bool looked_only_into_indexed_folders() const { return !unindexed_; }
 
   private:
     mutable bool fresh_ = false;     // the notices were taken in
     mutable bool from_index_ = true; // see answered_from_index
+    mutable bool unindexed_ = false;
 };
 
 // The last name that the index alone resolved as missing: the installer
