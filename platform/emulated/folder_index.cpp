@@ -46,6 +46,15 @@ FolderIndex::~FolderIndex() {
         ::close(notices_);
 }
 
+int FolderIndex::release_notices() {
+    watched_.clear(); // the descriptor's close removes the watches
+    folders_.clear();
+    ++generation_;
+    int notices = notices_;
+    notices_ = -1;
+    return notices;
+}
+
 void FolderIndex::refresh() {
 #ifdef __linux__
     if (notices_ < 0 || folders_.empty())

@@ -56,6 +56,13 @@ class FolderIndex {
     // the index alone holds while it stays the same.
     std::uint64_t generation() const { return generation_; }
 
+    // Lets go of the kernel's notices: every index is forgotten, and from
+    // here on each lookup reads its folder as where nothing can be watched.
+    // The caller closes the descriptor returned (-1 when there was none):
+    // the kernel frees the watches only after a grace period, which a
+    // machine that ends spends on its last saves instead of waiting for it.
+    int release_notices();
+
   private:
     struct Folder {
         int watch = -1;

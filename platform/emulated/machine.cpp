@@ -11,6 +11,8 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
+#include <unistd.h>
 
 namespace emu {
 
@@ -266,6 +268,17 @@ bool ShutdownMachine() {
     Machine &m = TheMachine();
     m.workers.stop_all();
     m.registry.allow_lease(false);
+    // The folder index's notices are closed beside the saves below: the
+    // kernel takes milliseconds to free their watches, and the saves wait on
+    // the disk. Nothing is looked up through the index from here on.
+    std::thread closing;
+    if (int notices = m.folders.release_notices(); notices >= 0) {
+        try {
+            closing = std::thread([notices] { ::close(notices); });
+        } catch (const std::system_error &) {
+            ::close(notices);
+        }
+    }
     // What could not be saved while the program ran is tried once more.
     m.registry.compact();
     m.dde.shut_down();
@@ -277,6 +290,8 @@ bool ShutdownMachine() {
             saved = false;
         }
     m.transcript.close();
+    if (closing.joinable())
+        closing.join();
     return saved;
 }
 

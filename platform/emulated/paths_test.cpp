@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/dos/disk.h"
@@ -256,6 +257,33 @@ TEST_F(DosPathHost, TheIndexSeesWhatChangesBehindTheMachinesBack) {
     ASSERT_EQ(resolve("C:\\DIR\\MOVED"), 0);
     EXPECT_EQ(p.kind, K::kOutside);
     EXPECT_EQ(resolve("C:\\DIR\\MOVED\\SECRET.TXT"), 3);
+}
+
+// A machine that ends lets go of the kernel's notices (closed beside its
+// last saves): from there no index may answer for a folder it can no longer
+// keep true, and each lookup reads the disk.
+TEST_F(DosPathHost, LookupsAfterTheNoticesAreReleasedReadTheDisk) {
+    emu::ResolvedPath p;
+    for (int i = 0; i < 2; ++i) { // the second answer comes from the index alone, and is kept
+        ASSERT_EQ(emu::ResolveOnMachine("C:\\DIR\\NEW.TXT", p), 0);
+        EXPECT_EQ(p.kind, emu::NodeKind::kMissing);
+    }
+    ASSERT_GT(emu::TheMachine().folders.folders(), 0u);
+
+    int notices = emu::TheMachine().folders.release_notices();
+    EXPECT_GE(notices, 0);
+    ::close(notices);
+    EXPECT_EQ(emu::TheMachine().folders.release_notices(), -1); // let go once
+    EXPECT_EQ(emu::TheMachine().folders.folders(), 0u);
+
+    std::ofstream(C("Dir/new.txt")) << "n"; // no notice of it can come now
+    ASSERT_EQ(emu::ResolveOnMachine("C:\\DIR\\NEW.TXT", p), 0);
+    EXPECT_EQ(p.kind, emu::NodeKind::kFile);
+    EXPECT_EQ(p.name, "new.txt");
+    EXPECT_EQ(emu::TheMachine().folders.folders(), 0u); // nothing is indexed again
+    fs::remove(C("Dir/new.txt"));
+    ASSERT_EQ(emu::ResolveDosPath("C:\\DIR\\NEW.TXT", emu::MachineLookup{}, p), 0);
+    EXPECT_EQ(p.kind, emu::NodeKind::kMissing);
 }
 
 // File names and registry keys fold case by one rule, the Windows ANSI
