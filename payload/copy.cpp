@@ -105,15 +105,21 @@ static std::int16_t CopyEntry(const ARCHIVEENTRY *entry, COPYPROGRESS progress) 
     LogInstalledFile(path);
     while (size != 0) {
         WORD count = (WORD)(size > CHUNK_SIZE ? CHUNK_SIZE : size);
-        /* A stream that breaks inside the data must not leave stale bytes
-           in the file and pass for a good copy. */
-        if (ReadPayload(chunk, count) != count) {
-            _lclose(file);
-            ReleaseChunk(block);
-            ReportFailure("corData");
-            return -1;
+        /* Written straight from the inflated bytes where they lie whole,
+           else copied into the chunk first: the same writes either way. */
+        const BYTE *data = TakePayload(count);
+        if (data == 0) {
+            /* A stream that breaks inside the data must not leave stale
+               bytes in the file and pass for a good copy. */
+            if (ReadPayload(chunk, count) != count) {
+                _lclose(file);
+                ReleaseChunk(block);
+                ReportFailure("corData");
+                return -1;
+            }
+            data = chunk;
         }
-        if (_hwrite(file, chunk, (LONG)count) != (LONG)count) {
+        if (_hwrite(file, data, (LONG)count) != (LONG)count) {
             _lclose(file);
             ReleaseChunk(block);
             ReportFailure("errDest2");

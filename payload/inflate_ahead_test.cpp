@@ -48,14 +48,18 @@ Bytes Text(std::size_t size, std::uint32_t seed) {
 
 // A product of several ring buffers' worth: text that inflates fast, noise
 // that does not, small files between, one in a subfolder.
-Bytes Product() {
+std::vector<vlrkpack::MemoryEntry> ProductEntries() {
     std::vector<vlrkpack::MemoryEntry> entries = {{"VLRK.EXE", Noise(150000, 1)},
                                                   {"README.TXT", Text(900000, 2)}};
     for (int i = 0; i < 40; ++i)
         entries.push_back({"F" + std::to_string(i) + ".DAT", Noise(100 + 997 * i, 3 + i)});
     entries.push_back({"BIG.BMP!PICS", Noise(300000, 99)});
     entries.push_back({"LAST.TXT", Text(70000, 5)});
-    return vlrkpack::CompressPayload(vlrkpack::ArchiveBytes(entries));
+    return entries;
+}
+
+Bytes Product() {
+    return vlrkpack::CompressPayload(vlrkpack::ArchiveBytes(ProductEntries()));
 }
 
 struct Outcome {
@@ -147,6 +151,19 @@ TEST_F(InflateAheadTest, AGoodPayloadIsWrittenTheSameBothWays) {
     EXPECT_TRUE(out.reports.empty());
     EXPECT_EQ(out.files.size(), 44u);
     EXPECT_EQ(out.log.size(), 45u); // the files and the data file's record
+    // Every file as packed, the bytes written straight from the ring and
+    // those that lay across two of its buffers alike.
+    for (const auto &entry : ProductEntries()) {
+        std::string name = entry.name, folder;
+        if (auto mark = name.find('!'); mark != std::string::npos) {
+            folder = name.substr(mark + 1) + "/";
+            name.resize(mark);
+        }
+        SCOPED_TRACE(entry.name);
+        auto file = out.files.find("VLRK/" + folder + name);
+        ASSERT_NE(file, out.files.end());
+        EXPECT_TRUE(file->second == entry.data);
+    }
 }
 
 TEST_F(InflateAheadTest, DamageIsMetAtTheSameCallBothWays) {

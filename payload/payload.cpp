@@ -166,16 +166,26 @@ static WORD ReadAhead(BYTE *destination, WORD count) {
 }
 
 /* Starts the worker over fresh counters; without either, the copy's
-   thread inflates for itself. */
+   thread inflates for itself. The first buffer is inflated here, on the
+   copy's thread: the archive's header is read from it at once, and a new
+   thread can take milliseconds to run at all. */
 static void StartInflatingAhead(void) {
-    PayloadReader.FreeSlots = CreateCounter(PAYLOAD_RING_SLOTS);
-    PayloadReader.FilledSlots = CreateCounter(0);
+    WORD first = InflateInto(PayloadReader.Ring, PAYLOAD_AHEAD_SIZE);
+    PayloadReader.FreeSlots = CreateCounter(PAYLOAD_RING_SLOTS - 1);
+    PayloadReader.FilledSlots = CreateCounter(1);
+    PayloadReader.SlotLength[0] = first;
+    PayloadReader.WorkerSlot = 1;
     if (PayloadReader.FreeSlots != 0 && PayloadReader.FilledSlots != 0)
         PayloadReader.Worker = StartWorker(InflateAhead, NULL);
     if (PayloadReader.Worker == 0) {
         DeleteCounter(PayloadReader.FreeSlots);
         DeleteCounter(PayloadReader.FilledSlots);
         PayloadReader.FreeSlots = PayloadReader.FilledSlots = 0;
+        PayloadReader.WorkerSlot = 0;
+        /* Without a worker the first buffer is simply the ahead buffer. */
+        PayloadReader.Ahead = PayloadReader.Ring;
+        PayloadReader.AheadStart = 0;
+        PayloadReader.AheadEnd = first;
     }
 }
 
@@ -196,6 +206,19 @@ WORD ReadPayload(LPVOID destination, WORD count) {
     WORD got = ReadAhead((BYTE *)destination, count);
     InstallState.BytesRead += got;
     return got;
+}
+
+const BYTE *TakePayload(WORD count) {
+    if (PayloadReader.AheadStart == PayloadReader.AheadEnd) {
+        PayloadReader.AheadStart = 0;
+        PayloadReader.AheadEnd = NextAhead();
+    }
+    if (count == 0 || (WORD)(PayloadReader.AheadEnd - PayloadReader.AheadStart) < count)
+        return NULL;
+    const BYTE *bytes = PayloadReader.Ahead + PayloadReader.AheadStart;
+    PayloadReader.AheadStart = (WORD)(PayloadReader.AheadStart + count);
+    InstallState.BytesRead += count;
+    return bytes;
 }
 
 std::int16_t OpenPayload(void) {

@@ -160,6 +160,12 @@ std::int16_t OpenPayload(void);
    damaged (every later call then returns 0). InstallState.BytesRead grows by
    the result. Reports nothing. */
 WORD ReadPayload(LPVOID destination, WORD count);
+/* The next `count` bytes (at least 1) where they lie whole in the buffer
+   inflated ahead: a pointer to them there, good until the next read of the
+   payload, with InstallState.BytesRead grown by `count`. NULL, having taken
+   nothing, where they lie across two buffers or the stream ends or breaks
+   before them: ReadPayload then copies what there is. */
+const BYTE *TakePayload(WORD count);
 /* Stops the second thread and gives back everything OpenPayload took; safe
    after a failed OpenPayload and a second time. */
 void ClosePayload(void);
