@@ -48,6 +48,8 @@ FolderIndex::~FolderIndex() {
 
 int FolderIndex::release_notices() {
     watched_.clear(); // the descriptor's close removes the watches
+    for (auto &[path, folder] : folders_)
+        close_descriptor(folder);
     folders_.clear();
     ++generation_;
     int notices = notices_;

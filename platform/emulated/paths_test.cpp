@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -269,8 +270,12 @@ TEST_F(DosPathHost, LookupsAfterTheNoticesAreReleasedReadTheDisk) {
         EXPECT_EQ(p.kind, emu::NodeKind::kMissing);
     }
     ASSERT_GT(emu::TheMachine().folders.folders(), 0u);
+    std::string dir = fs::canonical(C("Dir")).string();
+    int folder = emu::TheMachine().folders.descriptor(dir);
+    ASSERT_GE(folder, 0);
 
     int notices = emu::TheMachine().folders.release_notices();
+    EXPECT_EQ(::fcntl(folder, F_GETFD), -1) << "the folder's descriptor went with its index";
     EXPECT_GE(notices, 0);
     ::close(notices);
     EXPECT_EQ(emu::TheMachine().folders.release_notices(), -1); // let go once
