@@ -107,6 +107,12 @@ FolderIndex::Folder *FolderIndex::Load(const std::string &dir) {
 #ifdef __linux__
     if (notices_ < 0)
         return nullptr;
+    // A folder is watched only from its kLooksBeforeWatching-th look on: a
+    // program that looks into a folder a few times reads it each time, and
+    // ends without watches, whose freeing the kernel makes it wait for.
+    if (auto &looks = looks_[dir]; ++looks < kLooksBeforeWatching)
+        return nullptr;
+    looks_.erase(dir);
     // The watch first: a change made while the folder is read is told too.
     int watch = ::inotify_add_watch(notices_, dir.c_str(), kChanges);
     if (watch < 0)

@@ -63,6 +63,9 @@ class FolderIndex {
     // machine that ends spends on its last saves instead of waiting for it.
     int release_notices();
 
+    // Looks into a folder before it is watched and indexed.
+    static constexpr std::uint32_t kLooksBeforeWatching = 8;
+
   private:
     struct Folder {
         int watch = -1;
@@ -81,6 +84,7 @@ class FolderIndex {
     void drop_all();
 
     int notices_ = -1; // the inotify descriptor, -1 when there is none
+    std::unordered_map<std::string, std::uint32_t> looks_; // looks into folders not yet watched
     std::uint64_t generation_ = 0;
     std::size_t descriptors_ = 0; // folders that hold one now
     std::unordered_map<std::string, Folder> folders_;

@@ -227,9 +227,12 @@ TEST_F(DosPathHost, TheIndexSeesWhatChangesBehindTheMachinesBack) {
     auto resolve = [&p](const char *path) {
         return emu::ResolveDosPath(path, emu::MachineLookup{}, p);
     };
-    ASSERT_EQ(resolve("C:\\DIR\\NEW.TXT"), 0);
-    EXPECT_EQ(p.kind, K::kMissing);
-    ASSERT_EQ(resolve("C:\\DIR\\SUB\\X"), 0);
+    // Looked into often enough to be watched.
+    for (std::uint32_t i = 0; i < emu::FolderIndex::kLooksBeforeWatching; ++i) {
+        ASSERT_EQ(resolve("C:\\DIR\\NEW.TXT"), 0);
+        EXPECT_EQ(p.kind, K::kMissing);
+        ASSERT_EQ(resolve("C:\\DIR\\SUB\\X"), 0);
+    }
     ASSERT_GT(emu::TheMachine().folders.folders(), 0u); // the folders are indexed now
 
     std::ofstream(C("Dir/new.txt")) << "n";
@@ -260,12 +263,34 @@ TEST_F(DosPathHost, TheIndexSeesWhatChangesBehindTheMachinesBack) {
     EXPECT_EQ(resolve("C:\\DIR\\MOVED\\SECRET.TXT"), 3);
 }
 
+// A folder looked into only a few times is read at each look and never
+// watched: a short run ends with no watches for the kernel to free, and each
+// look still sees the disk as it is.
+TEST_F(DosPathHost, AFolderIsWatchedOnlyOnceItIsLookedIntoOften) {
+    emu::ResolvedPath p;
+    for (std::uint32_t i = 1; i < emu::FolderIndex::kLooksBeforeWatching; ++i) {
+        SCOPED_TRACE(i);
+        bool made = i % 2 == 1;
+        if (made)
+            std::ofstream(C("Dir/new.txt")) << "n";
+        else
+            fs::remove(C("Dir/new.txt"));
+        ASSERT_EQ(emu::ResolveDosPath("C:\\DIR\\NEW.TXT", emu::MachineLookup{}, p), 0);
+        EXPECT_EQ(p.kind, made ? emu::NodeKind::kFile : emu::NodeKind::kMissing);
+        EXPECT_EQ(emu::TheMachine().folders.folders(), 0u) << "nothing is watched yet";
+    }
+    ASSERT_EQ(emu::ResolveDosPath("C:\\DIR\\NEW.TXT", emu::MachineLookup{}, p), 0);
+    EXPECT_GT(emu::TheMachine().folders.folders(), 0u) << "watched from here on";
+}
+
 // A machine that ends lets go of the kernel's notices (closed beside its
 // last saves): from there no index may answer for a folder it can no longer
 // keep true, and each lookup reads the disk.
 TEST_F(DosPathHost, LookupsAfterTheNoticesAreReleasedReadTheDisk) {
     emu::ResolvedPath p;
-    for (int i = 0; i < 2; ++i) { // the second answer comes from the index alone, and is kept
+    // Watched from the kLooksBeforeWatching-th look; the next answer comes
+    // from the index alone, and is kept.
+    for (std::uint32_t i = 0; i <= emu::FolderIndex::kLooksBeforeWatching; ++i) {
         ASSERT_EQ(emu::ResolveOnMachine("C:\\DIR\\NEW.TXT", p), 0);
         EXPECT_EQ(p.kind, emu::NodeKind::kMissing);
     }
