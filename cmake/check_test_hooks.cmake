@@ -15,7 +15,9 @@ set(hook_functions
   # startup/test_hooks.h: the installer's state looked at or substituted.
   SubstituteMessageTable PayloadHeld AgreementFontHeld
   # platform/dos/dos3call_hooked.cpp: the DOS layer's faults and call log.
-  Logged InjectedFault issued_long_file_name_function)
+  Logged InjectedFault issued_long_file_name_function
+  # platform/emulated/faults_hooked.cpp: the emulated Windows' call faults.
+  CallFaults::fail)
 
 set(needle "VLRK_TEST")
 string(HEX "${needle}" narrow)

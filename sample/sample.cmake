@@ -5,14 +5,14 @@
 # The product's main program is carried inside every payload: keep it small,
 # without the sanitizers, and stripped. Its uninstaller is a program of the
 # emulated Windows: it links the uninstaller and the platform, compiled once
-# more for it without the sanitizers from the same source lists.
+# more for it without the sanitizers from the same source lists, the real
+# side of the platform's seams included.
 set(SAMPLE_PLATFORM_SOURCES)
-foreach(library vlrk_uninstall win16_emulated win16_dos win16_strings vlrk_formats)
+foreach(library vlrk_uninstall win16_emulated win16_dos win16_dos_real win16_strings vlrk_formats)
   get_target_property(sources ${library} SOURCES)
   list(FILTER sources EXCLUDE REGEX "^\\$<")
   list(APPEND SAMPLE_PLATFORM_SOURCES ${sources})
 endforeach()
-list(APPEND SAMPLE_PLATFORM_SOURCES ${DOS3CALL_REAL})
 set(SAMPLE_OPTIONS -Wall -Wextra -Os)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND SAMPLE_OPTIONS -Wno-restrict)

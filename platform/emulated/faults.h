@@ -6,6 +6,11 @@
 // Windows does when it cannot (0, a null pointer, an error code). Releases
 // (GlobalFree, RegCloseKey, _lclose, ...) never fail. DOS functions count
 // and fail through dos::Faults::nth instead, keyed by function number.
+//
+// FailCall is chosen when a program is linked: faults_real.cpp (what ships)
+// answers false and counts nothing; faults_hooked.cpp (the tests, the fuzz
+// targets) counts each call in the machine's CallFaults and fails the one
+// asked for. CallFaults::fail is defined on the hooked side only.
 #pragma once
 
 #include <functional>
@@ -25,7 +30,8 @@ struct CallFaults {
     bool fail(std::string_view name);
 };
 
-// The machine's CallFaults::fail.
+// Whether this call of `name` is to fail: the machine's CallFaults::fail in
+// the tests, false in a shipped program.
 bool FailCall(std::string_view name);
 
 } // namespace emu

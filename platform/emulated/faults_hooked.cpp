@@ -1,4 +1,5 @@
-// faults.cpp -- counting the platform's fallible calls and failing one.
+// faults_hooked.cpp -- FailCall of the tests and the fuzz targets: each
+// fallible call is counted by name, and the one asked for fails.
 #include "platform/emulated/faults.h"
 
 #include "platform/emulated/machine.h"
