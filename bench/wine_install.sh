@@ -67,16 +67,38 @@ printf 'expect dialog 200\nclick 1\nexpect dialog 210\nclick 1\nexpect dialog 24
 
 now() { date +%s.%N; }
 ms() { echo "($2 - $1) * 1000" | bc; }
-wine_run() { # SCRIPT INSTALLER: one run in a fresh prefix, its wall time in ms
+# The installer's CPU time in ms (user and system, all its threads) while
+# the driver DRIVER runs: its /proc/PID/stat sampled every 50 ms, the last
+# sample kept (Wine starts it as no child of ours: no rusage reaches us).
+installer_cpu() {
+  local driver=$1 pid line t hz; hz=$(getconf CLK_TCK)
+  declare -A last=()
+  while kill -0 "$driver" 2>/dev/null; do
+    for pid in $(pgrep -f 'mixed\.exe' || true); do
+      line=$(tr '\0' ' ' 2>/dev/null < "/proc/$pid/cmdline") || continue
+      case $line in *vlrk-driver*) continue ;; esac
+      t=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null) || continue
+      [ -z "$t" ] || last[$pid]=$t
+    done
+    sleep 0.05
+  done
+  local total=0
+  for t in "${last[@]}"; do total=$((total + t)); done
+  echo $((total * 1000 / hz))
+}
+wine_run() { # SCRIPT INSTALLER: one run in a fresh prefix; its wall time and the installer's CPU, in ms
   fresh_prefix
   cp "$WORK/$2" "$SETUP/mixed.exe"
   cp "$WORK/$1" "$SETUP/script.txt"
   local start; start=$(now)
-  # Leaving at the first dialog ends with status 1 (nothing was written).
   timeout 600 wine 'C:\setup\vlrk-driver.exe' --script 'C:\setup\script.txt' \
-    --transcript 'C:\setup\transcript.txt' 'C:\setup\mixed.exe' -noautorun >/dev/null 2>&1 ||
-    [ "$1" = leave.script ]
-  ms "$start" "$(now)"
+    --transcript 'C:\setup\transcript.txt' 'C:\setup\mixed.exe' -noautorun >/dev/null 2>&1 &
+  local driver=$! cpu status=0
+  cpu=$(installer_cpu "$driver")
+  wait "$driver" || status=$?
+  # Leaving at the first dialog ends with status 1 (nothing was written).
+  [ "$status" -eq 0 ] || [ "$1" = leave.script ] || fail "the driver ended with status $status"
+  echo "$(ms "$start" "$(now)") $cpu"
 }
 # The installer's memory during one more installation: its resident peak and
 # the peak of what is private to it and backed by no file (the payload, when
@@ -90,10 +112,10 @@ memory_run() { # INSTALLER
   local driver=$! rss=0 anonymous=0 pid line
   while kill -0 "$driver" 2>/dev/null; do
     for pid in $(pgrep -f 'mixed\.exe' || true); do
-      line=$(tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null) || continue
+      line=$(tr '\0' ' ' 2>/dev/null < "/proc/$pid/cmdline") || continue
       case $line in *vlrk-driver*) continue ;; esac
       read -r r a < <(awk '/^Rss:/ { r = $2 } /^Anonymous:/ { a = $2 } END { print r + 0, a + 0 }' \
-        "/proc/$pid/smaps_rollup" 2>/dev/null) || continue
+        "/proc/$pid/smaps_rollup" 2>/dev/null || true) || continue
       ((r > rss)) && rss=$r
       ((a > anonymous)) && anonymous=$a
     done
@@ -102,12 +124,12 @@ memory_run() { # INSTALLER
   wait "$driver" || true
   echo "$rss $anonymous"
 }
-host_run() { # INSTALLER
+host_run() { # INSTALLER: its wall time and CPU (user and system, all threads), in ms
   rm -rf "$WORK/host"; mkdir -p "$WORK/host/drive_c"
-  local start; start=$(now)
-  WIN16_PREFIX="$WORK/host" WIN16_SCRIPT="$WORK/host.script" "$WORK/$1" -noautorun \
-    </dev/null >/dev/null 2>&1
-  ms "$start" "$(now)"
+  local start cpu; start=$(now)
+  cpu=$( { TIMEFORMAT='%U %S'; time WIN16_PREFIX="$WORK/host" WIN16_SCRIPT="$WORK/host.script" \
+    "$WORK/$1" -noautorun </dev/null >/dev/null 2>&1; } 2>&1 | awk '{ printf "%.0f", ($1 + $2) * 1000 }')
+  echo "$(ms "$start" "$(now)") $cpu"
 }
 # calls_run INSTALLER: one installation under the relay trace; prints a line
 # "COUNT DLL.FUNCTION THREAD" for each function the installer's code called
@@ -156,19 +178,26 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 least() { sort -n | head -n 1; }
 
 for b in "${builds[@]}"; do
-  for f in wine start walk linux; do : > "$WORK/$b.$f"; done
+  for f in wine start walk linux; do : > "$WORK/$b.$f"; : > "$WORK/$b.$f.cpu"; done
 done
+# run_into NAME COMMAND...: the wall time to $WORK/NAME, the CPU to NAME.cpu.
+run_into() {
+  local name=$1 wall cpu; shift
+  "$@" > "$WORK/last"
+  read -r wall cpu < "$WORK/last"
+  echo "$wall" >> "$WORK/$name"; echo "$cpu" >> "$WORK/$name.cpu"
+}
 for ((round = 0; round < ROUNDS; round++)); do
   # The builds' order turns from round to round.
   order=("${builds[@]}")
   ((round % 2)) && order=($(printf '%s\n' "${builds[@]}" | tac))
   for b in "${order[@]}"; do
-    wine_run install.script "$b-mixed.exe" >> "$WORK/$b.wine"
+    run_into "$b.wine" wine_run install.script "$b-mixed.exe"
     [ "$(find "$DRIVE_C/VLRK" -type f | wc -l)" -eq "$(find "$PRODUCTS/mixed" -type f | wc -l)" ] ||
       fail "the Windows build ($b) did not install every file"
-    wine_run leave.script "$b-mixed.exe" >> "$WORK/$b.start"
-    wine_run install.script "$b-one.exe" >> "$WORK/$b.walk"
-    host_run "$b-mixed.setup" >> "$WORK/$b.linux"
+    run_into "$b.start" wine_run leave.script "$b-mixed.exe"
+    run_into "$b.walk" wine_run install.script "$b-one.exe"
+    run_into "$b.linux" host_run "$b-mixed.setup"
   done
 done
 files=$(find "$PRODUCTS/mixed" -type f | wc -l)
@@ -177,7 +206,7 @@ echo "mixed product: $files files, $(du -sm --apparent-size "$PRODUCTS/mixed" | 
 ratio() { # WINE START LINUX
   printf '%.2f whole, %.2f without Wine'"'"'s start' "$(echo "$1 / $3" | bc -l)" "$(echo "($1 - $2) / $3" | bc -l)"
 }
-declare -A copy_min copy_median
+declare -A copy_min copy_median copy_cpu
 for b in "${builds[@]}"; do
   [ ${#builds[@]} -eq 1 ] || echo "== $b: ${windows_of[$b]} (Linux: ${host_of[$b]})"
   read -r peak_rss peak_anonymous < <(memory_run "$b-mixed.exe")
@@ -194,6 +223,12 @@ for b in "${builds[@]}"; do
   printf 'all but the copy under Wine (a one-file product): %.0f / %.0f ms; the copy alone under Wine: %.0f / %.0f ms, %.2f / %.2f times the Linux build'"'"'s installation\n' \
     "$walk_min" "$walk_ms" "${copy_min[$b]}" "${copy_median[$b]}" \
     "$(echo "${copy_min[$b]} / $linux_min" | bc -l)" "$(echo "${copy_median[$b]} / $linux_ms" | bc -l)"
+  # CPU does not wait for the machine's other work as wall time does.
+  copy_cpu[$b]=$(echo "$(median < "$WORK/$b.wine.cpu") - $(median < "$WORK/$b.walk.cpu")" | bc)
+  linux_cpu=$(median < "$WORK/$b.linux.cpu")
+  printf 'CPU (user and system, medians): the installer under Wine %.0f ms, with the one-file product %.0f ms, so the copy %.0f ms; the Linux build'"'"'s installation %.0f ms; the copy under Wine / the Linux installation: %.2f\n' \
+    "$(median < "$WORK/$b.wine.cpu")" "$(median < "$WORK/$b.walk.cpu")" "${copy_cpu[$b]}" "$linux_cpu" \
+    "$(echo "${copy_cpu[$b]} / $linux_cpu" | bc -l)"
   printf 'the installer under Wine, at its peak: %.1f MB resident, %.1f MB private and backed by no file\n' \
     "$(echo "$peak_rss / 1024" | bc -l)" "$(echo "$peak_anonymous / 1024" | bc -l)"
 
@@ -231,4 +266,5 @@ done
 if [ ${#builds[@]} -eq 2 ]; then
   printf 'the copy alone under Wine, now / before: %.2f least, %.2f median\n' \
     "$(echo "${copy_min[now]} / ${copy_min[before]}" | bc -l)" "$(echo "${copy_median[now]} / ${copy_median[before]}" | bc -l)"
+  printf 'the copy'"'"'s CPU under Wine, now / before: %.2f (medians)\n' "$(echo "${copy_cpu[now]} / ${copy_cpu[before]}" | bc -l)"
 fi
