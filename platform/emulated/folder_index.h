@@ -1,9 +1,11 @@
 // folder_index.h -- case-blind lookups in Linux folders without reading the
 // folder for each one.
 //
-// A folder that the resolver looks into is read once and indexed by its
-// names under the one case rule (formats/ansi_case.h). The kernel tells of
-// every change to an indexed folder (inotify), ours or anyone else's, and
+// A folder that the resolver looks into often (from its
+// kLooksBeforeWatching-th look; each look before reads the folder) is read
+// once more and indexed by its names under the one case rule
+// (formats/ansi_case.h). The kernel tells of every change to an indexed
+// folder (inotify), ours or anyone else's, and
 // Refresh takes those notices in before each resolution, so an index is never
 // older than the call that reads it. What the machine changes itself it also
 // enters at once. Where the kernel cannot watch a folder, nothing is indexed
