@@ -15,7 +15,8 @@
 // a makeself archive. Every round runs each tool once on each product,
 // interleaved, in an order that turns from round to round, each time into a
 // folder never used before (nothing is removed until the end, so no tool
-// places its files among the inodes another just freed): the installation
+// places its files among the inodes another just freed) and after a sync, so
+// that none waits on the writeback another left behind: the installation
 // through a script that answers the defaults, `tar -xzf`, the makeself
 // archive, and zlib and the installer's own inflate (isa-l where it is
 // linked) inflating the installer's stream without writing anything. The
@@ -494,6 +495,10 @@ int main(int argc, char **argv) {
     for (int round = 0; round < rounds; ++round) {
         for (auto &p : products) {
             for (std::size_t i = 0; i < tools.size(); ++i) {
+                // What the last tool wrote reaches the disk first, untimed:
+                // the installer's few fsyncs would otherwise wait for the
+                // writeback of the hundreds of MB the tool before it left.
+                ::sync();
                 if (!run_tool(p, tools[(round + i) % tools.size()])) {
                     std::fprintf(stderr, "%s: the installation of %s failed\n", argv[0],
                                  p.name.c_str());
