@@ -51,6 +51,7 @@ int FolderIndex::release_notices() {
     for (auto &[path, folder] : folders_)
         close_descriptor(folder);
     folders_.clear();
+    looks_.clear();
     ++generation_;
     int notices = notices_;
     notices_ = -1;
@@ -261,6 +262,7 @@ void FolderIndex::drop_all() {
     for (auto &[path, folder] : folders_)
         close_descriptor(folder);
     folders_.clear();
+    looks_.clear();
     ++generation_;
 }
 

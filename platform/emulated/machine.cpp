@@ -271,10 +271,10 @@ bool ShutdownMachine() {
     // The folder index's notices are closed beside the saves below: the
     // kernel takes milliseconds to free their watches, and the saves wait on
     // the disk. Nothing is looked up through the index from here on.
-    std::thread closing;
+    std::jthread closing; // joined on every way out of here
     if (int notices = m.folders.release_notices(); notices >= 0) {
         try {
-            closing = std::thread([notices] { ::close(notices); });
+            closing = std::jthread([notices] { ::close(notices); });
         } catch (const std::system_error &) {
             ::close(notices);
         }
@@ -290,8 +290,6 @@ bool ShutdownMachine() {
             saved = false;
         }
     m.transcript.close();
-    if (closing.joinable())
-        closing.join();
     return saved;
 }
 

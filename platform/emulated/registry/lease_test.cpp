@@ -145,9 +145,9 @@ TEST_F(LeaseTest, AProcessWaitingForTheLockGetsItWhileACopyRuns) {
         close(fd);
     ASSERT_TRUE(answered) << "the waiting process never got the lock while " << copied_before
                           << " files were logged";
-    std::printf("the waiting process got the lock after %llu ms\n",
-                static_cast<unsigned long long>(report[0]));
-    EXPECT_LT(report[0], 2000u) << "the lease is kept far past its time";
+    EXPECT_LT(report[0], 2000u) << "the lease is kept far past its time: the waiting process got "
+                                   "the lock after "
+                                << report[0] << " ms";
     EXPECT_EQ(report[1], report[2]) << "the copy wrote while another process held the lock";
     EXPECT_EQ(Logged().size(), static_cast<std::size_t>(logged));
 }
