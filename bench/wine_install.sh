@@ -171,7 +171,11 @@ calls_run() {
       name = substr($0, at + 6); name = substr(name, 1, index(name, "(") - 1)
       count[name " " (substr($0, 6, 4) == main ? "main" : "worker")]++
     }
-    END { for (k in count) print count[k], k }' "$WORK/relay"
+    END {
+      # No start of the installer in the trace: counting nothing would read as no calls.
+      if (pid == "") { print "the relay trace shows no start of the installer" > "/dev/stderr"; exit 1 }
+      for (k in count) print count[k], k
+    }' "$WORK/relay"
   rm -f "$WORK/relay"
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

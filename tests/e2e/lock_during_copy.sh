@@ -30,7 +30,7 @@ for _ in $(seq 1 6000); do
   sleep 0.01
 done
 asked=$(date +%s%N)
-flock "$WIN16_PREFIX" sh -c 'date +%s%N; grep -c "$2" "$1"; stat -c %s "$1"; sleep 0.3; stat -c %s "$1"' \
+flock "$WIN16_PREFIX" sh -c 'date +%s%N; grep -c "$2" "$1"; stat -c "%s %i" "$1"; sleep 0.3; stat -c "%s %i" "$1"' \
   held "$reg" "$pattern" > "$WORK/held"
 { read -r got; read -r count; read -r before; read -r after; } < "$WORK/held"
 
@@ -44,6 +44,6 @@ waited=$(((got - asked) / 1000000))
 echo "the lock was had after $waited ms, with $count of $files files logged"
 [ "$count" -ge 100 ] || fail "the copy had not begun when the lock was asked for ($count files logged)"
 [ "$count" -lt "$files" ] || fail "the lock was had only once the copy was over (after $waited ms)"
-[ "$before" -eq "$after" ] || fail "the installer wrote to registry.reg while another held the lock"
+[ "$before" = "$after" ] || fail "the installer wrote to registry.reg while another held the lock"
 [ "$waited" -lt 2000 ] || fail "the lock was had only after $waited ms"
 [ "$(logged)" -eq "$files" ] || fail "$(logged) of $files files logged"

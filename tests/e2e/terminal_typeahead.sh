@@ -23,8 +23,10 @@ for i in $(seq 1 300); do printf 'page %d\r\n' "$i" > "$MANY/PAGE$i.TXT"; done
 "$VLRKPACK" embed --installer "$VLRKSETUP" --payload "$WORK/many.vlp" -o "$WORK/setup" >/dev/null
 
 exit_at= # the completion dialog's Exit, "column row", once seen
+ran=0
 for term in tmux-256color xterm-256color screen; do
   infocmp "$term" >/dev/null 2>&1 || continue
+  ran=$((ran + 1))
   fresh_prefix
   printf '[dos]\r\nstop_before_write=150\r\n' > "$WIN16_PREFIX/win16.ini"
   start_installer "$WORK/setup" TERM="$term"
@@ -62,4 +64,5 @@ for term in tmux-256color xterm-256color screen; do
   expect_line 'end 230 -1'
   [ -f "$WIN16_PREFIX/drive_c/VLRK/PAGE300.TXT" ] || fail "TERM=$term: not every file was installed"
 done
+[ "$ran" -gt 0 ] || fail "none of the terminals is described on this machine (infocmp)"
 echo ok
