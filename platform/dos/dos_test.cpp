@@ -374,8 +374,11 @@ TEST_F(DosTest, ANameFoundMissingIsSeenOnceAnotherProgramMakesIt) {
             fs::remove(C("Dir"));
             fs::create_directories(C("Dir"));
         }
-        for (int i = 0; i < 2; ++i) // missing, and missing again
+        // Missing, and missing again: often enough for the folder to be
+        // indexed, so that the last answers come from the index alone.
+        for (std::uint32_t i = 0; i <= emu::FolderIndex::kLooksBeforeWatching; ++i)
             ASSERT_EQ(Path(0x4301, "C:\\DIR\\NEW.TXT").ax, 2);
+        ASSERT_GT(emu::TheMachine().folders.folders(), 0u);
         std::string between = step.between;
         if (between == "makes new.txt" || between == "makes NEW.TXT")
             std::ofstream(C("Dir/" + between.substr(6))) << "n";
@@ -418,9 +421,14 @@ TEST_F(DosTest, ANewFileGoesIntoTheFolderItsPathNamesNow) {
             fs::remove_all(C(name));
         fs::create_directories(C("Dir"));
         fs::create_directories(C("Other"));
+        // Looked into often enough to be indexed: A.TXT is made from the
+        // folder's descriptor, which B.TXT must not reuse blindly.
+        for (std::uint32_t i = 0; i < emu::FolderIndex::kLooksBeforeWatching; ++i)
+            ASSERT_EQ(Path(0x4300, "C:\\DIR\\A.TXT").ax, 2);
         DOSREGS r = Open(0x716C, "C:\\DIR\\A.TXT", 0x41, 0x12);
         ASSERT_FALSE(r.carry);
         _lclose(static_cast<HFILE>(r.ax));
+        ASSERT_GE(emu::TheMachine().folders.descriptor(fs::canonical(C("Dir")).string()), 0);
         std::string between = c.between;
         if (between == "moves it away and makes another") {
             fs::rename(C("Dir"), C("Old"));
