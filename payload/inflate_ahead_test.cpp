@@ -199,6 +199,23 @@ TEST_F(InflateAheadTest, AFullDiskIsMetAtTheSameWriteBothWays) {
     }
 }
 
+TEST_F(InflateAheadTest, AStreamThatEndsInItsFirstBufferStartsNoWorker) {
+    // One small file: the open inflates it all, and a worker would only
+    // have to be waited for at the end.
+    std::vector<vlrkpack::MemoryEntry> entries = {{"VLRK.EXE", Noise(5000, 7)},
+                                                  {"README.TXT", Text(9000, 8)}};
+    Bytes payload = vlrkpack::CompressPayload(vlrkpack::ArchiveBytes(entries));
+    std::size_t before = ThreadCount();
+    Outcome alone = Install(payload, false);
+    Outcome ahead = Install(payload, true);
+    EXPECT_EQ(ahead.copied, 0);
+    EXPECT_EQ(ahead.most_threads, before) << "a worker was started for a stream already inflated";
+    EXPECT_EQ(ahead.threads_after, before);
+    EXPECT_EQ(alone.calls, ahead.calls);
+    EXPECT_EQ(alone.log, ahead.log);
+    EXPECT_TRUE(alone.files == ahead.files) << "the files differ";
+}
+
 TEST_F(InflateAheadTest, TheWorkerIsGoneWhenThePayloadIsLeftUnread) {
     // Opened and closed without a copy, as when the person leaves the
     // wizard; and a machine that ends under an open payload.

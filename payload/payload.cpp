@@ -168,15 +168,18 @@ static WORD ReadAhead(BYTE *destination, WORD count) {
 /* Starts the worker over fresh counters; without either, the copy's
    thread inflates for itself. The first buffer is inflated here, on the
    copy's thread: the archive's header is read from it at once, and a new
-   thread can take milliseconds to run at all. */
+   thread can take milliseconds to run at all. A stream that ended or broke
+   within it leaves the worker nothing to do, and none is started. */
 static void StartInflatingAhead(void) {
     WORD first = InflateInto(PayloadReader.Ring, PAYLOAD_AHEAD_SIZE);
-    PayloadReader.FreeSlots = CreateCounter(PAYLOAD_RING_SLOTS - 1);
-    PayloadReader.FilledSlots = CreateCounter(1);
-    PayloadReader.SlotLength[0] = first;
-    PayloadReader.WorkerSlot = 1;
-    if (PayloadReader.FreeSlots != 0 && PayloadReader.FilledSlots != 0)
-        PayloadReader.Worker = StartWorker(InflateAhead, NULL);
+    if (PayloadReader.State == READ_GOING) {
+        PayloadReader.FreeSlots = CreateCounter(PAYLOAD_RING_SLOTS - 1);
+        PayloadReader.FilledSlots = CreateCounter(1);
+        PayloadReader.SlotLength[0] = first;
+        PayloadReader.WorkerSlot = 1;
+        if (PayloadReader.FreeSlots != 0 && PayloadReader.FilledSlots != 0)
+            PayloadReader.Worker = StartWorker(InflateAhead, NULL);
+    }
     if (PayloadReader.Worker == 0) {
         DeleteCounter(PayloadReader.FreeSlots);
         DeleteCounter(PayloadReader.FilledSlots);
