@@ -145,17 +145,23 @@ static WORD NextAhead(void) {
     return length;
 }
 
+/* What is left in the ahead buffer, refilled first when it is used up;
+   0 at the end of the stream. */
+static WORD AheadLeft(void) {
+    if (PayloadReader.AheadStart == PayloadReader.AheadEnd) {
+        PayloadReader.AheadStart = 0;
+        PayloadReader.AheadEnd = NextAhead();
+    }
+    return (WORD)(PayloadReader.AheadEnd - PayloadReader.AheadStart);
+}
+
 /* Up to `count` bytes from the ahead buffer, refilled as it runs empty. */
 static WORD ReadAhead(BYTE *destination, WORD count) {
     WORD got = 0;
     while (got < count) {
-        if (PayloadReader.AheadStart == PayloadReader.AheadEnd) {
-            PayloadReader.AheadStart = 0;
-            PayloadReader.AheadEnd = NextAhead();
-            if (PayloadReader.AheadEnd == 0)
-                break;
-        }
-        WORD part = (WORD)(PayloadReader.AheadEnd - PayloadReader.AheadStart);
+        WORD part = AheadLeft();
+        if (part == 0)
+            break;
         if (part > count - got)
             part = (WORD)(count - got);
         std::memcpy(destination + got, PayloadReader.Ahead + PayloadReader.AheadStart, part);
@@ -212,11 +218,7 @@ WORD ReadPayload(LPVOID destination, WORD count) {
 }
 
 const BYTE *TakePayload(WORD count) {
-    if (PayloadReader.AheadStart == PayloadReader.AheadEnd) {
-        PayloadReader.AheadStart = 0;
-        PayloadReader.AheadEnd = NextAhead();
-    }
-    if (count == 0 || (WORD)(PayloadReader.AheadEnd - PayloadReader.AheadStart) < count)
+    if (AheadLeft() < count)
         return NULL;
     const BYTE *bytes = PayloadReader.Ahead + PayloadReader.AheadStart;
     PayloadReader.AheadStart = (WORD)(PayloadReader.AheadStart + count);
