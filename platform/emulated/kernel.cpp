@@ -82,7 +82,9 @@ HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
     emu::GlobalBlock block;
     block.size = bytes;
     if (bytes != 0) {
-        block.owned = std::make_unique<std::byte[]>(bytes);
+        // As on Windows, only GMEM_ZEROINIT clears the block: the payload's ring
+        // (half a megabyte) is then first touched by the thread that fills it.
+        block.owned = std::make_unique_for_overwrite<std::byte[]>(bytes);
         if (flags & GMEM_ZEROINIT)
             std::memset(block.owned.get(), 0, bytes);
         block.data = block.owned.get();
