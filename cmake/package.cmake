@@ -1,6 +1,6 @@
 # What `cmake --install` and the Debian package (`cpack -G DEB`) put on a
 # packager's machine: vlrkpack and vlrkpack-wine-try (scripts/wine-try.sh)
-# in bin/, vlrkpack's man page, and in lib/vlrkpack/
+# in bin/, vlrkpack's man page, the copyright file, and in lib/vlrkpack/
 # the bare installers that `vlrkpack embed --target` finds from its own
 # folder (tools/vlrkpack/targets.cpp): the Linux one with its dialogs
 # (vlrk.res) and the Windows one, which only the mingw-w64 cross-build makes
@@ -21,6 +21,10 @@ add_custom_target(vlrkpack_man ALL DEPENDS ${MAN_PAGE})
 install(TARGETS vlrkpack RUNTIME DESTINATION bin)
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/wine-try.sh DESTINATION bin RENAME vlrkpack-wine-try)
 install(FILES ${MAN_PAGE} DESTINATION share/man/man1)
+# The package's copyright file, where Debian keeps one: our copyright and the
+# notices of the code of others that its programs contain or link (the
+# Windows installer holds isa-l and zlib; `vlrkpack notices` prints the same).
+install(FILES ${NOTICES_TEXT_FILE} DESTINATION share/doc/vlrkpack RENAME copyright)
 install(TARGETS vlrksetup-bare RUNTIME DESTINATION lib/vlrkpack)
 install(FILES ${RESOURCE_RES} DESTINATION lib/vlrkpack)
 # The Windows installer where it was built: without it the rest still

@@ -1,7 +1,16 @@
 # vlrkpack, the sample product, the resources and the finished installer.
 # vlrkpack is the formats and the payload's archive format with zlib: no
 # emulated Windows, no terminal. Its tests link the same library.
+# `vlrkpack notices` prints THIRD-PARTY-NOTICES.txt as the sources hold it,
+# compiled in: a copy of vlrkpack needs no file beside it to say it.
+set(NOTICES_TEXT_FILE ${CMAKE_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${NOTICES_TEXT_FILE})
+file(READ ${NOTICES_TEXT_FILE} NOTICES_TEXT)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/notices.cpp @ONLY CONTENT
+  "// Made by the build from THIRD-PARTY-NOTICES.txt.\n#include \"tools/vlrkpack/pack.h\"\n\
+std::string_view vlrkpack::ThirdPartyNotices() {\n    return R\"notices(@NOTICES_TEXT@)notices\";\n}\n")
 add_library(vlrkpack_lib STATIC
+  ${CMAKE_BINARY_DIR}/generated/notices.cpp
   ${CMAKE_SOURCE_DIR}/tools/vlrkpack/build.cpp
   ${CMAKE_SOURCE_DIR}/tools/vlrkpack/cli.cpp
   ${CMAKE_SOURCE_DIR}/tools/vlrkpack/embed.cpp

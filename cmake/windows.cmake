@@ -62,6 +62,8 @@ function(resource_file target rc)
   add_dependencies(${target} win32_icon)
 endfunction()
 file(GLOB RESOURCE_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
+# The installer's resource NOTICES (resources/vlrksetup_win32.rc).
+list(APPEND RESOURCE_INPUTS ${CMAKE_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt)
 # Every shipped program tells Terminal Services it needs none of its
 # compatibility shims (TERMINAL_SERVER_AWARE).
 set(WINDOWS_SHIPPED_LINK -Wl,--tsaware)
@@ -214,11 +216,18 @@ set_tests_properties(windows_reproducible PROPERTIES TIMEOUT 900 ENVIRONMENT
 
 # What Windows reads of every shipped program: the table, and a check that
 # each has its version strings, TERMINAL_SERVER_AWARE and a subsystem that
-# its calls can run on (tests/windows/described.py).
+# its calls can run on (tests/windows/described.py); and that the installers,
+# which link zlib and isa-l, carry THIRD-PARTY-NOTICES.txt whole, the one a
+# packager makes with vlrkpack embed as well as the bare one.
 if(Python3_Interpreter_FOUND)
+  set(DESCRIBED_INSTALLERS $<TARGET_FILE:vlrksetup>)
+  if(VLRK_HOST_BUILD)
+    list(APPEND DESCRIBED_INSTALLERS ${SAMPLE_INSTALLER})
+  endif()
   add_test(NAME windows_described COMMAND ${Python3_EXECUTABLE}
            ${CMAKE_SOURCE_DIR}/tests/windows/described.py ${CMAKE_OBJDUMP} ${CMAKE_RC_COMPILER}
-           $<TARGET_FILE:vlrksetup> $<TARGET_FILE:sample_vlrk_win32> $<TARGET_FILE:vlrk-driver>)
+           $<TARGET_FILE:sample_vlrk_win32> $<TARGET_FILE:vlrk-driver>
+           --notices ${CMAKE_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt ${DESCRIBED_INSTALLERS})
 endif()
 
 # Every program we ship must start on a bare Windows: its imports are checked

@@ -3,8 +3,9 @@
 # build/package/vlrkpack_1.0.0_amd64.deb: the release build (build/release,
 # as ./run makes it), the bare Windows installer of the mingw-w64
 # cross-build (scripts/windows-build.sh), then `cpack -G DEB`. The package
-# holds vlrkpack, its man page, vlrkpack-wine-try, and the bare Linux and
-# Windows installers that `vlrkpack embed --target` takes.
+# holds vlrkpack, its man page, vlrkpack-wine-try, its copyright file (the
+# third-party notices), and the bare Linux and Windows installers that
+# `vlrkpack embed --target` takes.
 #
 #   scripts/package.sh           makes the package
 #   scripts/package.sh --test    and tests it: dpkg -i on this machine (root
@@ -29,6 +30,8 @@ deb=$(ls build/package/vlrkpack_*.deb)
 contents=$(dpkg-deb -c "$deb")
 grep -q '/usr/lib/vlrkpack/vlrksetup.exe$' <<<"$contents" ||
   { echo "package: $deb lacks the bare Windows installer" >&2; exit 1; }
+grep -q '/usr/share/doc/vlrkpack/copyright$' <<<"$contents" ||
+  { echo "package: $deb lacks its copyright file with the third-party notices" >&2; exit 1; }
 echo "package: $deb ($(stat -c %s "$deb") bytes)"
 [ "$test_it" -eq 1 ] || exit 0
 exec bash tests/package/installed.sh "$PWD/$deb"

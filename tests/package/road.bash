@@ -2,8 +2,9 @@
 # "packager road" marks), walked with an installed vlrkpack from a folder
 # outside the checkout, and what it must leave: a Linux installer that
 # installs its product byte for byte on an emulated machine, a signed
-# Windows installer that installs its product byte for byte under Wine, and
-# a package whose dependencies name every library its programs link.
+# Windows installer that installs its product byte for byte under Wine, the
+# third-party notices to ship with them, and a package whose dependencies
+# name every library its programs link.
 # Sourced after tests/wine/lib/common.bash (Wine, Xvfb, the booted template).
 
 # readme_road README ROOT: the road's commands, one a line, with /usr/
@@ -64,6 +65,8 @@ walk_road() {
   ) >"$WORK/road.out" 2>"$WORK/road.err" </dev/null || status=$?
   [ "$status" -eq 0 ] || { tail -n 30 "$WORK/road.err" >&2; fail "the README's road stopped with status $status"; }
   expect_no_crash "$WORK/road.err"
+  cmp -s "$road/THIRD-PARTY-NOTICES.txt" "$VLRK_SOURCE_DIR/THIRD-PARTY-NOTICES.txt" ||
+    fail "the road's vlrkpack notices did not write the third-party notices"
 
   diff -r --exclude=vlrk.opt "$road/my-product-linux" "$road/machine/drive_c/VLRK" >&2 ||
     fail "the Linux installer did not install its product byte for byte"

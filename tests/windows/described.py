@@ -2,9 +2,11 @@
 """What Windows reads of each shipped program, as a table, and a check of it:
 the version strings, the manifest's lines that matter, the icon's sizes, the
 subsystem version, the DLL characteristics and the imports. Fails when a
-program lacks what every shipped program must have.
+program lacks what every shipped program must have, and when an INSTALLER
+(a program that links the code of others) lacks the resource NOTICES, of
+type RCDATA, holding the NOTICES file byte for byte.
 
-Usage: described.py OBJDUMP WINDRES PROGRAM..."""
+Usage: described.py OBJDUMP WINDRES PROGRAM... [--notices NOTICES INSTALLER...]"""
 
 import re
 import struct
@@ -15,6 +17,7 @@ import tempfile
 REQUIRED_STRINGS = ["CompanyName", "FileDescription", "FileVersion", "LegalCopyright",
                     "OriginalFilename", "ProductName", "ProductVersion"]
 TERMINAL_SERVER_AWARE = 0x8000
+RT_RCDATA = 10
 MANIFEST_LINES = ("requestedExecutionLevel", "dpiAware", "dpiAwareness", "Common-Controls",
                   "supportedOS")
 
@@ -69,6 +72,12 @@ def icon_sizes(entries):
 
 def main():
     objdump, windres, programs = sys.argv[1], sys.argv[2], sys.argv[3:]
+    notices, installers = None, []
+    if "--notices" in programs:
+        at = programs.index("--notices")
+        notices = open(programs[at + 1], "rb").read()
+        installers = programs[at + 2:]
+        programs = programs[:at] + installers
     failed = False
     for program in programs:
         dump = subprocess.run([objdump, "-p", program], check=True, capture_output=True,
@@ -106,6 +115,12 @@ def main():
         print("  subsystem:        %s.%s" % (major, minor))
         print("  DllCharacteristics 0x%04X" % characteristics)
         print("  imports:          %s" % ", ".join("%s (%d)" % kv for kv in imports.items()))
+        carried = [data for kind, name, data in entries if kind == RT_RCDATA and name == "NOTICES"]
+        print("  notices:          %s" % ("%d bytes" % len(carried[0]) if carried else "(none)"))
+        if program in installers and carried != [notices]:
+            print("FAIL: %s: %s" % (program, "its resource NOTICES is not the notices file"
+                                    if carried else "carries no third-party notices (NOTICES)"))
+            failed = True
         missing = [k for k in REQUIRED_STRINGS if not strings.get(k)]
         if missing:
             print("FAIL: %s: no %s in its version resource" % (program, ", ".join(missing)))

@@ -19,5 +19,7 @@ for f in usr/bin/vlrkpack usr/bin/vlrkpack-wine-try usr/share/man/man1/vlrkpack.
 done
 cmp -s "$WORK/root/usr/lib/vlrkpack/vlrksetup.exe" "$VLRK_WINDOWS_BUILD/bare/vlrksetup.exe" ||
   fail "the package's vlrksetup.exe is not the Windows build's bare installer"
+cmp -s "$WORK/root/usr/share/doc/vlrkpack/copyright" "$VLRK_SOURCE_DIR/THIRD-PARTY-NOTICES.txt" ||
+  fail "the package's /usr/share/doc/vlrkpack/copyright is not THIRD-PARTY-NOTICES.txt"
 walk_road "$VLRK_SOURCE_DIR/README.md" "$WORK/root" "$deb"
 echo ok

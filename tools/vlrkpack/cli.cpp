@@ -1,4 +1,4 @@
-// cli.cpp -- the vlrkpack command line: build, embed, list.
+// cli.cpp -- the vlrkpack command line: build, embed, list, notices.
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -49,6 +49,11 @@ constexpr Command kCommands[] = {
      "Lists the entries that an installer, a resource image or a payload carries,\n"
      "like unzip -l, and verifies the compressed stream to its end and its\n"
      "Adler-32. Exits 1 with the reason when anything is wrong.\n"},
+    {"notices", "vlrkpack notices\n",
+     "Prints the licence notices of the code of others that vlrkpack and the\n"
+     "installers it makes contain or link (zlib, isa-l). Ship them with every\n"
+     "installer you hand on, beside it or in its documentation. The Windows\n"
+     "installer also carries them, as its resource NOTICES.\n"},
     {"help", "vlrkpack help [COMMAND]\n", "Says what COMMAND takes and does.\n"},
 };
 
@@ -301,6 +306,14 @@ int List(std::span<const std::string> args, std::ostream &out, std::ostream &err
     return 1;
 }
 
+int Notices(std::span<const std::string> args, std::ostream &out) {
+    Options options = Parse(args, {}, {});
+    if (!options.words.empty())
+        throw UsageError("notices takes no words");
+    out << ThirdPartyNotices();
+    return 0;
+}
+
 } // namespace
 
 std::vector<std::byte> ReadFileBytes(const fs::path &path) {
@@ -387,7 +400,7 @@ int Run(std::span<const std::string> args, std::ostream &out, std::ostream &err,
                                                       : nullptr;
             command = nullptr; // its errors show every command's usage
             if (!about)
-                throw UsageError("help takes one of the commands build, embed, list");
+                throw UsageError("help takes one of the commands build, embed, list, notices");
             PrintCommandHelp(out, *about);
             return 0;
         }
@@ -396,6 +409,8 @@ int Run(std::span<const std::string> args, std::ostream &out, std::ostream &err,
                 return Build(rest, out);
             if (name == "embed")
                 return Embed(rest, program_dir, out, err);
+            if (name == "notices")
+                return Notices(rest, out);
             return List(rest, out, err);
         } catch (const HelpWanted &) {
             PrintCommandHelp(out, *command);

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "formats/res_image.h"
 #include "formats/installer_mark.h"
+#include "formats/res_image.h"
 #include "tools/vlrkpack/pack.h"
 #include "tools/vlrkpack/pe_fixture.h"
 
@@ -90,6 +90,7 @@ TEST_F(CliTest, HelpIsPrintedAndExitsZero) {
         {{"build", "--help"}, "--main FILE"},
         {{"embed", "-h"}, "--no-payload"},
         {{"list", "--help"}, "usage: vlrkpack list FILE\n"},
+        {{"notices", "-h"}, "its resource NOTICES"},
         // after other options too, whatever they are
         {{"embed", "--payload", "x.vlp", "--help"}, "--resources RES"},
         {{"build", "DIR", "--bogus", "-h"}, "-o PAYLOAD"},
@@ -125,6 +126,7 @@ TEST_F(CliTest, UsageErrorsExitTwoWithTheCommandsUsage) {
          "--target or --installer, not both",
          false},
         {{"embed", "--no-payload", "-o", "x"}, "needs --target linux, --target windows", false},
+        {{"notices", "setup.exe"}, "notices takes no words", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.says);

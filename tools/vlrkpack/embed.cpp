@@ -6,9 +6,9 @@
 #include <functional>
 #include <string_view>
 
+#include "formats/installer_mark.h"
 #include "formats/res_image.h"
 #include "payload/archive.h"
-#include "formats/installer_mark.h"
 #include "tools/vlrkpack/pack.h"
 #include "tools/vlrkpack/pe_image.h"
 
@@ -24,6 +24,13 @@ bool IsPayloadEntry(const formats::ResEntry &e) {
 bool IsPayloadResource(const pe::Resource &r) {
     return r.type == pe::Number(PAYLOAD_RESOURCE_TYPE) &&
            r.name == pe::Number(PAYLOAD_RESOURCE_NUMBER);
+}
+
+// The licence notices of the code linked into the Windows installer
+// (resources/vlrksetup_win32.rc): they stay with that code.
+bool IsNoticesResource(const pe::Resource &r) {
+    constexpr std::uint16_t kRtRcdata = 10;
+    return r.type == pe::Number(kRtRcdata) && r.name == pe::Name("NOTICES");
 }
 
 bool HasMark(std::span<const std::byte> file) {
@@ -136,6 +143,11 @@ EmbeddedPe EmbedPayloadPe(std::span<const std::byte> installer,
             r.data.assign(e.data.begin(), e.data.end());
             resources.push_back(std::move(r));
         }
+        // Other dialogs and icons, but the same code inside: its notices stay.
+        if (std::none_of(resources.begin(), resources.end(), IsNoticesResource))
+            for (pe::Resource &r : pe::ReadResources(installer))
+                if (IsNoticesResource(r))
+                    resources.push_back(std::move(r));
     } else {
         resources = pe::ReadResources(installer);
     }

@@ -146,6 +146,12 @@ std::string ShownName(std::string_view name);
 // entry, the stream to its end and its Adler-32, the totals and the names.
 Listing InspectPayload(std::span<const std::byte> payload);
 
+// ---- notices ----
+
+// The licence notices of the code of others in vlrkpack and its installers:
+// THIRD-PARTY-NOTICES.txt of the sources, compiled in by the build.
+std::string_view ThirdPartyNotices();
+
 // ---- files and the command line ----
 
 std::vector<std::byte> ReadFileBytes(const std::filesystem::path &path);

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <zlib.h>
 
+#include "formats/installer_mark.h"
 #include "formats/res_image.h"
 #include "payload/archive.h"
-#include "formats/installer_mark.h"
 #include "tools/vlrkpack/pack.h"
 #include "tools/vlrkpack/pe_fixture.h"
 
@@ -552,6 +552,46 @@ TEST_F(VlrkpackTest, EmbedWritesAWindowsInstaller) {
     ASSERT_EQ(resources.size(), 6u);
     EXPECT_EQ(resources[0].data, dialog);
     EXPECT_EQ(resources[5].data, payload);
+}
+
+// The notices of the code linked into the Windows installer stay with it
+// when --resources gives other dialogs: an installer handed on carries them.
+TEST_F(VlrkpackTest, EmbedWithResourcesKeepsTheInstallersNotices) {
+    pe_fixture::Layout layout;
+    for (std::uint16_t n : {200, 210, 220, 230, 240})
+        layout.resources.push_back(pe_fixture::Res(pe::Number(5), pe::Number(n), 0x409, "dialog"));
+    layout.resources.push_back(
+        pe_fixture::Res(pe::Number(10), pe::Name("NOTICES"), 0x409, "zlib and isa-l"));
+    std::string bare = File("bare.exe", WindowsInstaller(layout));
+    std::string vlp = File("p.vlp", vlrkpack::CompressPayload(GoodArchive()));
+    std::string out = (root_ / "setup.exe").string();
+    auto notices = [&out] {
+        std::vector<Bytes> found;
+        for (const pe::Resource &r : pe::ReadResources(vlrkpack::ReadFileBytes(out)))
+            if (r.type == pe::Number(10) && r.name == pe::Name("NOTICES"))
+                found.push_back(r.data);
+        return found;
+    };
+    Bytes dialog = B("dialog 200 of the image");
+    std::vector<formats::ResEntry> image = LaterDialogs();
+    image.insert(image.begin(), Resource(5, 200, dialog));
+    std::string res = File("r.res", formats::WriteResImage(image));
+    ASSERT_EQ(Run({"embed", "--installer", bare, "--resources", res, "--payload", vlp, "-o", out}),
+              0)
+        << err_;
+    EXPECT_EQ(notices(), std::vector<Bytes>{B("zlib and isa-l")});
+    // An image with notices of its own gives them, once.
+    formats::ResEntry own;
+    own.type = formats::IntResource(10);
+    own.name = formats::ResId{false, 0, "NOTICES"};
+    Bytes text = B("the image's notices");
+    own.data = text;
+    image.push_back(own);
+    res = File("r2.res", formats::WriteResImage(image));
+    ASSERT_EQ(Run({"embed", "--installer", bare, "--resources", res, "--payload", vlp, "-o", out}),
+              0)
+        << err_;
+    EXPECT_EQ(notices(), std::vector<Bytes>{text});
 }
 
 TEST_F(VlrkpackTest, EmbedIntoASignedInstallerDropsTheSignature) {
