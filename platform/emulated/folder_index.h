@@ -54,6 +54,8 @@ class FolderIndex {
     void removed(const std::string &dir, const std::string &name);
 
     std::size_t folders() const { return folders_.size(); }
+    // Whether the kernel holds a watch of the index's now.
+    bool watching() const { return !watched_.empty(); }
     // Moves on at every change to what the index knows: an answer drawn from
     // the index alone holds while it stays the same.
     std::uint64_t generation() const { return generation_; }

@@ -3,11 +3,13 @@
 
 #include "platform/emulated/text.h"
 
+#include <array>
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <system_error>
@@ -150,8 +152,12 @@ void PlaceModule(Machine &m, const std::filesystem::path &module) {
         canonical = module;
     m.module_host_path = canonical;
     m.module_drive = 0;
+    // Each drive folder is looked for once, for both rounds below.
+    std::array<std::optional<std::filesystem::path>, 26> roots;
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        roots[letter - 'A'] = DriveRoot(letter);
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        auto root = DriveRoot(letter);
+        const auto &root = roots[letter - 'A'];
         if (!root)
             continue;
         auto relative = canonical.lexically_relative(std::filesystem::weakly_canonical(*root, ec));
@@ -168,7 +174,7 @@ void PlaceModule(Machine &m, const std::filesystem::path &module) {
     }
     m.module_dos_path.clear();
     for (char letter = 'Z'; letter >= 'A'; --letter) {
-        if (DriveRoot(letter))
+        if (roots[letter - 'A'])
             continue;
         m.module_drive = letter;
         m.module_dos_path = std::string(1, letter) + ":\\" + canonical.filename().string();
@@ -271,8 +277,12 @@ bool ShutdownMachine() {
     // The folder index's notices are closed beside the saves below: the
     // kernel takes milliseconds to free their watches, and the saves wait on
     // the disk. Nothing is looked up through the index from here on.
+    // Without watches the close is quick: no thread is started for it.
     std::jthread closing; // joined on every way out of here
-    if (int notices = m.folders.release_notices(); notices >= 0) {
+    bool watching = m.folders.watching();
+    if (int notices = m.folders.release_notices(); notices >= 0 && !watching) {
+        ::close(notices);
+    } else if (notices >= 0) {
         try {
             closing = std::jthread([notices] { ::close(notices); });
         } catch (const std::system_error &) {

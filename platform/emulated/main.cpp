@@ -1,6 +1,7 @@
 // main.cpp -- the Linux build's entry: build the machine, hand over to WinMain.
 #include <cstdio>
 #include <string>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "platform/emulated/end_line.h"
@@ -9,6 +10,9 @@
 #include "platform/win16.h"
 
 int main(int argc, char **argv) {
+    // A timer's wait ends when the tick is due, not up to the kernel's
+    // default slack of 50 us later.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     emu::ResetMachine(emu::MachineConfig{});
     // Without its dialogs the installer could ask nothing and would end as
     // if the user had left at once: say why instead, and fail.
