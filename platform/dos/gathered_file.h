@@ -8,8 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "platform/dos/disk.h"
 
@@ -47,7 +47,10 @@ class GatheredFile : public DiskFile {
   private:
     bool gathering_ = true;
     bool lost_ = false;
-    std::vector<std::byte> gathered_;
+    std::size_t used_ = 0; // bytes gathered, below kGather between calls
+    // kGather bytes, from the file's first gathering on; never grown, so a
+    // chunk is copied once, straight to where it will be written from.
+    std::unique_ptr<std::byte[]> gathered_;
 };
 
 } // namespace dos

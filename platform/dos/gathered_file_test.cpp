@@ -16,6 +16,7 @@ class ScriptedFile final : public dos::GatheredFile {
     bool room = true;                      // what has_room answers
     std::size_t accepts = ~std::size_t{0}; // bytes the disk takes before it is full
     std::vector<std::size_t> calls;        // the size of every write that reached the disk
+    std::vector<std::byte> disk;           // the bytes the disk took, in order
     int reads = 0;
 
   private:
@@ -23,6 +24,7 @@ class ScriptedFile final : public dos::GatheredFile {
         calls.push_back(data.size());
         std::size_t taken = data.size() < accepts ? data.size() : accepts;
         accepts -= taken;
+        disk.insert(disk.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(taken));
         return {0, static_cast<std::uint32_t>(taken)};
     }
     bool has_room() const override { return room; }
@@ -47,6 +49,39 @@ TEST(GatheredFileTest, SmallWritesReachTheDiskAsWholeGatheringsAndTheRestAtFlush
     EXPECT_EQ(file.calls, std::vector<std::size_t>{ScriptedFile::kGathering});
     EXPECT_EQ(file.flush(), 0);
     EXPECT_EQ(file.calls, (std::vector<std::size_t>{ScriptedFile::kGathering, 3 * kChunk.size()}));
+}
+
+// Writes of a size that does not divide the gathering: the gathering reaches
+// the disk whole, the bytes in their order; where the next gathering finds no
+// room, the rest of the call that filled it goes straight to the disk.
+TEST(GatheredFileTest, WritesAcrossAGatheringsEndAreSplitThereAndKeepTheirOrder) {
+    constexpr std::size_t kPiece = 3000, kPieces = 24;
+    const std::size_t gathering = ScriptedFile::kGathering;
+    const std::size_t crossing = gathering / kPiece; // the piece that fills it
+    std::vector<std::byte> expected;
+    for (int room = 1; room >= 0; --room) {
+        SCOPED_TRACE(room ? "room for a second gathering" : "no room for a second one");
+        ScriptedFile file;
+        expected.clear();
+        for (std::size_t i = 0; i < kPieces; ++i) {
+            std::vector<std::byte> piece(kPiece);
+            for (std::size_t j = 0; j < kPiece; ++j)
+                piece[j] = static_cast<std::byte>((i * kPiece + j) * 7 % 251);
+            expected.insert(expected.end(), piece.begin(), piece.end());
+            if (i == crossing)
+                file.room = room != 0;
+            EXPECT_EQ(file.write(piece).count, kPiece);
+        }
+        EXPECT_EQ(file.flush(), 0);
+        const std::size_t rest = (crossing + 1) * kPiece - gathering;
+        std::vector<std::size_t> calls{gathering};
+        if (room)
+            calls.push_back(kPieces * kPiece - gathering);
+        else
+            calls.insert(calls.end(), {rest, kPiece, kPiece});
+        EXPECT_EQ(file.calls, calls);
+        EXPECT_EQ(file.disk, expected);
+    }
 }
 
 TEST(GatheredFileTest, WithoutRoomEveryWriteGoesStraightToTheDiskWithItsShortCount) {
