@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/emulated/machine.h"
@@ -168,13 +169,46 @@ DWORD GetWinFlags(void) {
     return flags;
 }
 
-DWORD GetTickCount(void) {
-    auto &clock = TheMachine().kernel.clock;
-    if (clock)
+namespace emu {
+
+namespace {
+
+DWORD Milliseconds(clockid_t id) {
+    timespec now{};
+    clock_gettime(id, &now);
+    return static_cast<DWORD>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                              static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000u);
+}
+
+// The copy asks the time after every 2,048 bytes. The kernel's coarse clock
+// answers in a few nanoseconds where the exact one takes some thirty, and
+// steps once a scheduler tick: finer than Windows' own count (55 ms under
+// 3.1, 10-16 ms under NT). Where it steps more coarsely than 10 ms, the
+// exact clock serves.
+clockid_t TickClock() {
+    static const clockid_t id = [] {
+        timespec step{};
+        bool fine = clock_getres(CLOCK_MONOTONIC_COARSE, &step) == 0 && step.tv_sec == 0 &&
+                    step.tv_nsec <= 10'000'000;
+        return fine ? CLOCK_MONOTONIC_COARSE : CLOCK_MONOTONIC;
+    }();
+    return id;
+}
+
+} // namespace
+
+DWORD ExactTickCount() {
+    if (auto &clock = TheMachine().kernel.clock)
         return clock();
-    using namespace std::chrono;
-    return static_cast<DWORD>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return Milliseconds(CLOCK_MONOTONIC);
+}
+
+} // namespace emu
+
+DWORD GetTickCount(void) {
+    if (auto &clock = emu::TheMachine().kernel.clock)
+        return clock();
+    return emu::Milliseconds(emu::TickClock());
 }
 
 namespace emu {

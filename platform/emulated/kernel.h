@@ -31,6 +31,11 @@ struct Kernel {
     std::uint16_t new_handle(); // a free 16-bit handle, never 0
 };
 
+// The millisecond count GetTickCount gives, to the millisecond (GetTickCount
+// itself may lag it by a scheduler tick): what the timers are due by. The
+// replaced clock where a test sets one.
+std::uint32_t ExactTickCount();
+
 // Lets a Linux program written into a drive folder be started (WinExec).
 bool MakeStartable(const std::filesystem::path &file);
 

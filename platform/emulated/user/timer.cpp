@@ -1,4 +1,5 @@
-// timer.cpp -- SetTimer/KillTimer and the delivery of WM_TIMER by GetTickCount.
+// timer.cpp -- SetTimer/KillTimer and the delivery of WM_TIMER, due by the
+// exact millisecond count (GetTickCount may lag it by a scheduler tick).
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -24,7 +25,7 @@ UINT User::set_timer(HWND window_handle, UINT id, UINT milliseconds, TIMERPROC p
         return 0;
     if (window_handle != 0 && !window(window_handle))
         return 0;
-    DWORD now = GetTickCount();
+    DWORD now = ExactTickCount();
     UINT interval = std::max<UINT>(milliseconds, 1);
     for (Timer &t : timers) {
         if (window_handle != 0 && t.window == window_handle && t.requested == id) {
@@ -89,13 +90,13 @@ void Deliver(User &user, std::uint64_t serial) {
         user.send(copy.window, WM_TIMER, static_cast<WPARAM>(copy.id), 0);
     // Timers do not catch up: the next tick is one interval after this one was handled.
     if (Timer *again = find())
-        again->due = GetTickCount() + again->interval;
+        again->due = ExactTickCount() + again->interval;
 }
 
 } // namespace
 
 bool User::fire_due_timer() {
-    DWORD now = GetTickCount();
+    DWORD now = ExactTickCount();
     const Timer *earliest = nullptr;
     for (const Timer &t : timers)
         if (Until(t.due, now) <= 0 && (!earliest || Until(t.due, earliest->due) < 0))
@@ -107,7 +108,7 @@ bool User::fire_due_timer() {
 }
 
 User::FreshWait User::wait_for_fresh_timer() {
-    DWORD now = GetTickCount();
+    DWORD now = ExactTickCount();
     const Timer *fresh = nullptr;
     for (const Timer &t : timers)
         if (!t.fired && (!fresh || Until(t.due, fresh->due) < 0))
@@ -127,7 +128,7 @@ User::FreshWait User::wait_for_fresh_timer() {
 std::optional<std::uint32_t> User::ms_until_timer() const {
     if (timers.empty())
         return std::nullopt;
-    DWORD now = GetTickCount();
+    DWORD now = ExactTickCount();
     std::int32_t soonest = INT32_MAX;
     for (const Timer &t : timers)
         soonest = std::min(soonest, Until(t.due, now));
