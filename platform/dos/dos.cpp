@@ -450,6 +450,8 @@ std::size_t DosMachine::open_files() const {
 }
 
 void Settle(DosMachine &m, const DOSREGS &regs, std::uint16_t key) {
+    if (key == 0x40)
+        return SettleWrite(m);
     // Only the questions the installer asks of a file it has just made
     // leave it just made.
     bool asks_attributes = key == 0x4300 || (key == 0x7143 && (regs.bx & 0xFF) == 0);
@@ -457,10 +459,9 @@ void Settle(DosMachine &m, const DOSREGS &regs, std::uint16_t key) {
         m.just_created.reset();
     // Writes gathered on a handle reach the file before any other function
     // runs, so every other handle and every path function sees them.
-    if (key != 0x40)
-        for (std::size_t i = 0; i < m.handle_count && i < kMaxHandles; ++i)
-            if (m.handles[i].file)
-                m.handles[i].file->flush();
+    for (std::size_t i = 0; i < m.handle_count && i < kMaxHandles; ++i)
+        if (m.handles[i].file)
+            m.handles[i].file->flush();
 }
 
 bool Offers(const DosMachine &m, std::uint16_t key) {
@@ -478,6 +479,8 @@ void Fail(DOSREGS &regs, std::uint16_t error) {
 }
 
 void Carry(DosMachine &m, DOSREGS &regs, std::uint16_t key) {
+    if (key == 0x40) // the copy's call, once every 2,048 bytes: no search for it
+        return Write(m, Call{regs});
     Dispatch(m, Call{regs}, key);
 }
 

@@ -25,6 +25,11 @@ inline bool IsLongFileNameFunction(std::uint16_t key) {
 // handle in their files (but for a write, 40h), and the file just made no
 // longer just made unless the function asks about it.
 void Settle(DosMachine &m, const DOSREGS &regs, std::uint16_t key);
+// The same for a write (40h), the copy's call, without the other functions'
+// questions: the file just made is no longer just made.
+inline void SettleWrite(DosMachine &m) {
+    m.just_created.reset();
+}
 // Whether this DOS has `key`: the long-file-name functions and the
 // extended open only where its personality says so.
 bool Offers(const DosMachine &m, std::uint16_t key);

@@ -12,6 +12,10 @@ void DOS3Call(DOSREGS *regs) {
     std::uint16_t key = dos::FunctionKey(regs->ax);
     if (m.on_issue)
         m.on_issue(key);
+    if (key == 0x40) { // the copy's call: settled as Settle does, and every DOS has it
+        dos::SettleWrite(m);
+        return dos::Carry(m, *regs, key);
+    }
     dos::Settle(m, *regs, key);
     if (!dos::Offers(m, key))
         return dos::FailAbsent(*regs, key);

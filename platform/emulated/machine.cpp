@@ -182,13 +182,20 @@ void PlaceModule(Machine &m, const std::filesystem::path &module) {
     }
 }
 
+// Made out of line: the check in TheMachine, asked on every call of the
+// platform, then needs no registers saved.
+[[gnu::noinline]] Machine &MakeMachine(std::unique_ptr<Machine> &current) {
+    current = std::make_unique<Machine>();
+    return *current;
+}
+
 } // namespace
 
 Machine &TheMachine() {
     auto &current = Current();
-    if (!current)
-        current = std::make_unique<Machine>();
-    return *current;
+    if (current) [[likely]]
+        return *current;
+    return MakeMachine(current);
 }
 
 std::optional<std::filesystem::path> DriveRoot(char letter) {
