@@ -275,5 +275,5 @@ BOOL RunFromTemporaryCopy(HINSTANCE instance, LPSTR modulePath, std::int16_t siz
 // The payload's pages, copied out of the installer's own file, need not stay
 // resident (see platform/strings/copied_pages.h).
 void strings::ReleaseCopiedPages(const void *src, std::size_t count) {
-    emu::TheMachine().resources.mapping.release(src, count);
+    emu::TheMachine().resources.mapping.copied(src, count);
 }

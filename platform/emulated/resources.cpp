@@ -42,8 +42,51 @@ void MappedFile::release(const void *p, std::size_t count) const {
         ::madvise(reinterpret_cast<void *>(done.from), done.size(), MADV_DONTNEED);
 }
 
+namespace {
+
+constexpr std::uintptr_t kGiveBackBatch = 1 << 20;
+constexpr std::uintptr_t kMapAhead = 1 << 20;
+
+#ifndef MADV_POPULATE_READ
+#define MADV_POPULATE_READ 22 // Linux 5.14; older kernels refuse it, which costs only the faults
+#endif
+
+} // namespace
+
+void MappedFile::copied(const void *p, std::size_t count) {
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    auto begin = reinterpret_cast<std::uintptr_t>(data_), end = begin + size_;
+    auto at = reinterpret_cast<std::uintptr_t>(p);
+    pages::Range done = pages::FinishedPages(at, count, begin, end, page);
+    if (data_ == nullptr || at < begin || at >= end || count > end - at)
+        return;
+    if (!done.empty()) {
+        // A copy that does not go on from where the last one ended starts a new run.
+        if (kept_from_ < begin || kept_from_ > done.from || done.from != copied_to_)
+            kept_from_ = done.from;
+        copied_to_ = done.to;
+        if (done.to - kept_from_ >= kGiveBackBatch) {
+            ::madvise(reinterpret_cast<void *>(kept_from_), done.to - kept_from_, MADV_DONTNEED);
+            kept_from_ = done.to;
+        }
+    }
+    // The next copies' pages, mapped before they are read once half of what
+    // was mapped ahead has been read.
+    std::uintptr_t next = (at + count) & ~(page - 1);
+    if (mapped_to_ < next || mapped_to_ > next + kMapAhead)
+        mapped_to_ = next;
+    if (mapped_to_ - next < kMapAhead / 2 && mapped_to_ < end) {
+        std::uintptr_t to = std::min(end, next + kMapAhead);
+        ::madvise(reinterpret_cast<void *>(mapped_to_), to - mapped_to_, MADV_POPULATE_READ);
+        mapped_to_ = to;
+    }
+}
+
 MappedFile::MappedFile(MappedFile &&other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      kept_from_(std::exchange(other.kept_from_, 0)),
+      copied_to_(std::exchange(other.copied_to_, 0)),
+      mapped_to_(std::exchange(other.mapped_to_, 0)) {}
 
 MappedFile &MappedFile::operator=(MappedFile &&other) noexcept {
     if (this != &other) {
@@ -51,6 +94,9 @@ MappedFile &MappedFile::operator=(MappedFile &&other) noexcept {
             ::munmap(const_cast<std::byte *>(data_), size_);
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
+        kept_from_ = std::exchange(other.kept_from_, 0);
+        copied_to_ = std::exchange(other.copied_to_, 0);
+        mapped_to_ = std::exchange(other.mapped_to_, 0);
     }
     return *this;
 }

@@ -34,10 +34,20 @@ class MappedFile {
     // holds `p + count`, when they lie in the mapping: they are read again
     // from the file if they are touched again.
     void release(const void *p, std::size_t count) const;
+    // Called after each copy of `count` bytes from `p`, when the mapping is
+    // read front to back (the payload's refills): the pages behind the copy
+    // are given back a megabyte at a time, and the megabyte ahead of it is
+    // mapped in one call, so that neither costs a system call, a page fault
+    // or the other threads' TLB flush at every refill. The copies come from
+    // one thread at a time.
+    void copied(const void *p, std::size_t count);
 
   private:
     const std::byte *data_ = nullptr;
     std::size_t size_ = 0;
+    std::uintptr_t kept_from_ = 0; // the first page copied and not yet given back
+    std::uintptr_t copied_to_ = 0; // the page the last copy ended in
+    std::uintptr_t mapped_to_ = 0; // the end of the pages mapped ahead
 };
 
 struct Resources {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,42 @@ TEST(MappedFileTest, ReleasedPagesLeaveMemoryAndReadBackTheSame) {
         file.release(data.data(), data.size());
         EXPECT_TRUE(Resident(data.data() + data.size() / 2));
         EXPECT_EQ(std::string(reinterpret_cast<const char *>(bytes.data()), bytes.size()), data);
+    }
+    std::filesystem::remove(pattern);
+}
+
+TEST(MappedFileTest, CopiesFrontToBackGiveBackBehindAndMapAhead) {
+    char pattern[] = "/tmp/vlrk-map-XXXXXX";
+    int fd = ::mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    std::string data(4 << 20, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 13 / 5);
+    std::ofstream(pattern, std::ios::binary) << data;
+    {
+        emu::MappedFile file(pattern);
+        auto bytes = file.bytes();
+        ASSERT_EQ(bytes.size(), data.size());
+        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t refill = 65528, mb = 1 << 20;
+        std::string copy(refill, '\0'), read;
+        std::size_t at = 0;
+        for (; at + refill <= 3 * mb; at += refill) {
+            std::memcpy(copy.data(), bytes.data() + at, refill);
+            file.copied(bytes.data() + at, refill);
+            read += copy;
+        }
+        EXPECT_EQ(read, data.substr(0, at));
+        // Behind the copies at most a megabyte and a refill stay in memory.
+        for (std::size_t p = 0; p + mb + 2 * refill < at; p += page)
+            EXPECT_FALSE(Resident(bytes.data() + p)) << p;
+        EXPECT_TRUE(Resident(bytes.data() + at - 1));
+        // Ahead of them at least half a megabyte is mapped, though not yet read.
+        for (std::size_t p = at; p < at + mb / 2; p += page)
+            EXPECT_TRUE(Resident(bytes.data() + p)) << p;
+        // What was given back reads back the same.
+        EXPECT_EQ(std::memcmp(bytes.data(), data.data(), data.size()), 0);
     }
     std::filesystem::remove(pattern);
 }
