@@ -18,8 +18,8 @@
 #define PAYLOAD_RESOURCE_NUMBER 301
 #define PAYLOAD_LENGTH_SIZE 4       /* the compressed length in front */
 #define PAYLOAD_STAGING_SIZE 0xFFF8 /* 65,528: the largest refill of compressed bytes */
-#define PAYLOAD_AHEAD_SIZE 0xFFF8   /* decompressed bytes in one buffer inflated ahead */
-#define PAYLOAD_RING_SLOTS 8        /* buffers the payload is inflated ahead into */
+#define PAYLOAD_AHEAD_SIZE 0x40000  /* decompressed bytes in one buffer inflated ahead */
+#define PAYLOAD_RING_SLOTS 4        /* buffers the payload is inflated ahead into */
 
 #define ARCHIVE_HEADER_SIZE 6 /* EntryCount and TotalSize */
 #define ARCHIVE_NAME_FIELD 50 /* the reader's name field, the NUL included */

@@ -52,7 +52,7 @@ static BOOL TakeHeader(void) {
    Stops when the output is full, when the compressed bytes are used up, or
    when the stream ends or breaks. An ended stream gives nothing more, and a
    broken one stays broken: the trailer is compared once. */
-static WORD InflateInto(BYTE *destination, WORD count) {
+static DWORD InflateInto(BYTE *destination, DWORD count) {
     if (PayloadReader.Decompressor == NULL || PayloadReader.State != READ_GOING)
         return 0;
     INFLATESTEP *step = &PayloadReader.Step;
@@ -93,7 +93,7 @@ static WORD InflateInto(BYTE *destination, WORD count) {
         if (step->InLeft == 0 && PayloadReader.Remaining == 0 && step->OutLeft == room)
             break; /* the stream is cut short: nothing more will come */
     }
-    WORD got = (WORD)(count - step->OutLeft);
+    DWORD got = count - step->OutLeft;
     PayloadReader.Check = UpdateAdler32(PayloadReader.Check, destination, got);
     if (PayloadReader.State == READ_ENDED) {
         DWORD trailer = 0;
@@ -110,7 +110,7 @@ static void InflateAhead(LPVOID) {
         if (!LowerCounter(PayloadReader.FreeSlots))
             return;
         WORD slot = PayloadReader.WorkerSlot;
-        WORD got =
+        DWORD got =
             InflateInto(PayloadReader.Ring + (DWORD)slot * PAYLOAD_AHEAD_SIZE, PAYLOAD_AHEAD_SIZE);
         PayloadReader.SlotLength[slot] = got;
         PayloadReader.WorkerSlot = (WORD)((slot + 1) % PAYLOAD_RING_SLOTS);
@@ -121,7 +121,7 @@ static void InflateAhead(LPVOID) {
 }
 
 /* The next buffer of inflated bytes into Ahead: its length, 0 at the end. */
-static WORD NextAhead(void) {
+static DWORD NextAhead(void) {
     if (PayloadReader.Worker == 0) {
         PayloadReader.Ahead = PayloadReader.Ring;
         return InflateInto(PayloadReader.Ring, PAYLOAD_AHEAD_SIZE);
@@ -139,7 +139,7 @@ static WORD NextAhead(void) {
     }
     PayloadReader.HoldsSlot = TRUE;
     PayloadReader.Ahead = PayloadReader.Ring + (DWORD)PayloadReader.TakenSlot * PAYLOAD_AHEAD_SIZE;
-    WORD length = PayloadReader.SlotLength[PayloadReader.TakenSlot];
+    DWORD length = PayloadReader.SlotLength[PayloadReader.TakenSlot];
     if (length == 0)
         PayloadReader.AheadEnded = TRUE;
     return length;
@@ -147,25 +147,25 @@ static WORD NextAhead(void) {
 
 /* What is left in the ahead buffer, refilled first when it is used up;
    0 at the end of the stream. */
-static WORD AheadLeft(void) {
+static DWORD AheadLeft(void) {
     if (PayloadReader.AheadStart == PayloadReader.AheadEnd) {
         PayloadReader.AheadStart = 0;
         PayloadReader.AheadEnd = NextAhead();
     }
-    return (WORD)(PayloadReader.AheadEnd - PayloadReader.AheadStart);
+    return PayloadReader.AheadEnd - PayloadReader.AheadStart;
 }
 
 /* Up to `count` bytes from the ahead buffer, refilled as it runs empty. */
 static WORD ReadAhead(BYTE *destination, WORD count) {
     WORD got = 0;
     while (got < count) {
-        WORD part = AheadLeft();
+        DWORD part = AheadLeft();
         if (part == 0)
             break;
-        if (part > count - got)
-            part = (WORD)(count - got);
+        if (part > (DWORD)(count - got))
+            part = (DWORD)(count - got);
         std::memcpy(destination + got, PayloadReader.Ahead + PayloadReader.AheadStart, part);
-        PayloadReader.AheadStart = (WORD)(PayloadReader.AheadStart + part);
+        PayloadReader.AheadStart += part;
         got = (WORD)(got + part);
     }
     return got;
@@ -177,7 +177,7 @@ static WORD ReadAhead(BYTE *destination, WORD count) {
    thread can take milliseconds to run at all. A stream that ended or broke
    within it leaves the worker nothing to do, and none is started. */
 static void StartInflatingAhead(void) {
-    WORD first = InflateInto(PayloadReader.Ring, PAYLOAD_AHEAD_SIZE);
+    DWORD first = InflateInto(PayloadReader.Ring, PAYLOAD_AHEAD_SIZE);
     if (PayloadReader.State == READ_GOING) {
         PayloadReader.FreeSlots = CreateCounter(PAYLOAD_RING_SLOTS - 1);
         PayloadReader.FilledSlots = CreateCounter(1);
@@ -221,7 +221,7 @@ const BYTE *TakePayload(WORD count) {
     if (AheadLeft() < count)
         return NULL;
     const BYTE *bytes = PayloadReader.Ahead + PayloadReader.AheadStart;
-    PayloadReader.AheadStart = (WORD)(PayloadReader.AheadStart + count);
+    PayloadReader.AheadStart += count;
     InstallState.BytesRead += count;
     return bytes;
 }

@@ -30,19 +30,19 @@ typedef struct tagPAYLOADREADER {
     BYTE *Staging;         /* non-null exactly while the staging buffer is locked */
     /* The ring: PAYLOAD_RING_SLOTS buffers of PAYLOAD_AHEAD_SIZE bytes, in
        one block. Without a worker only the first is used. */
-    HGLOBAL RingHandle;                  /* 0 when not allocated */
-    BYTE *Ring;                          /* non-null exactly while the ring is locked */
-    WORD SlotLength[PAYLOAD_RING_SLOTS]; /* bytes inflated into each slot */
-    HWORKER Worker;                      /* the thread inflating ahead; 0 when none */
-    HCOUNTER FreeSlots;                  /* slots the worker may fill */
-    HCOUNTER FilledSlots;                /* slots the copy may take */
-    WORD WorkerSlot;                     /* the worker's next slot */
-    WORD TakenSlot;                      /* the slot the copy reads from */
-    BOOL HoldsSlot;                      /* the copy holds TakenSlot */
-    BOOL AheadEnded;                     /* the copy took the last, empty slot */
-    const BYTE *Ahead;                   /* the buffer requests are served from */
-    WORD AheadStart;                     /* the next byte to hand out */
-    WORD AheadEnd;                       /* one past the last byte inflated */
+    HGLOBAL RingHandle;                   /* 0 when not allocated */
+    BYTE *Ring;                           /* non-null exactly while the ring is locked */
+    DWORD SlotLength[PAYLOAD_RING_SLOTS]; /* bytes inflated into each slot */
+    HWORKER Worker;                       /* the thread inflating ahead; 0 when none */
+    HCOUNTER FreeSlots;                   /* slots the worker may fill */
+    HCOUNTER FilledSlots;                 /* slots the copy may take */
+    WORD WorkerSlot;                      /* the worker's next slot */
+    WORD TakenSlot;                       /* the slot the copy reads from */
+    BOOL HoldsSlot;                       /* the copy holds TakenSlot */
+    BOOL AheadEnded;                      /* the copy took the last, empty slot */
+    const BYTE *Ahead;                    /* the buffer requests are served from */
+    DWORD AheadStart;                     /* the next byte to hand out */
+    DWORD AheadEnd;                       /* one past the last byte inflated */
 } PAYLOADREADER;
 
 /* The one reader, defined in payload.cpp; all zero while nothing is open. */
