@@ -564,10 +564,24 @@ std::string FormatRegFile(const RegKey &top) {
 }
 
 std::string FormatSection(std::string_view path, const std::string *value) {
-    std::string out(kJournalMark);
+    std::string out;
+    std::string_view text = value ? std::string_view(*value) : std::string_view();
+    AppendSection(out, path, nullptr, {}, value ? &text : nullptr);
+    return out;
+}
+
+void AppendSection(std::string &out, std::string_view head, const RegKey *key,
+                   std::string_view below, const std::string_view *value) {
+    out += kJournalMark;
     out += kEol;
     out += '[';
-    out += path;
+    out += head;
+    if (key)
+        AppendKeyPath(out, *key);
+    for (std::string_view part; !(part = NextKeyPart(below)).empty();) {
+        out += '\\';
+        out += part;
+    }
     out += ']';
     out += kEol;
     if (value) {
@@ -575,7 +589,6 @@ std::string FormatSection(std::string_view path, const std::string *value) {
         out += kEol;
     }
     out += kEol;
-    return out;
 }
 
 } // namespace emu

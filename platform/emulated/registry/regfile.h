@@ -53,5 +53,9 @@ std::string FormatRegFile(const RegKey &top);
 // One journal section: the key at `path` (from its root), with its default
 // value when `value` is given.
 std::string FormatSection(std::string_view path, const std::string *value);
+// The same section added to the end of `out`, for the key whose path is
+// `head`, then `key`'s path, then the parts of `below` (a path under it).
+void AppendSection(std::string &out, std::string_view head, const RegKey *key,
+                   std::string_view below, const std::string_view *value);
 
 } // namespace emu

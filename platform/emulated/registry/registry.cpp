@@ -32,11 +32,6 @@ std::string FoldedKeyPath(std::string_view path) {
     return folded;
 }
 
-// A line break in a key name would end the section line of the file.
-bool BadName(std::string_view part) {
-    return part.find_first_of("\r\n") != std::string_view::npos;
-}
-
 std::unique_ptr<RegKey> NewTop() {
     auto top = std::make_unique<RegKey>();
     top->add(kClassesRoot);
@@ -87,9 +82,9 @@ class Registry::Sync {
 };
 
 struct Registry::Resolved {
-    RegKey *base = nullptr;                // the deepest key of the path that exists
-    std::vector<std::string_view> missing; // the parts below it that do not
-    bool named = false;                    // the sub key named at least one part
+    RegKey *base = nullptr;   // the deepest key of the path that exists
+    std::string_view missing; // the sub key from the first part that does not
+    bool named = false;       // the sub key named at least one part
 };
 
 Registry::Registry() : top_(NewTop()) {
@@ -99,8 +94,7 @@ Registry::Registry() : top_(NewTop()) {
 RegKey *Registry::handle_node(std::uint32_t key) const {
     if (key == static_cast<std::uint32_t>(HKEY_CLASSES_ROOT))
         return classes_;
-    auto it = handles_.find(key);
-    return it == handles_.end() ? nullptr : it->second;
+    return handles_.find(key);
 }
 
 std::uint32_t Registry::new_handle(RegKey *key) {
@@ -108,7 +102,7 @@ std::uint32_t Registry::new_handle(RegKey *key) {
         next_handle_ = next_handle_ == kLastHandle ? kFirstHandle : next_handle_ + 1;
     std::uint32_t handle = next_handle_;
     next_handle_ = next_handle_ == kLastHandle ? kFirstHandle : next_handle_ + 1;
-    handles_.emplace(handle, key);
+    handles_.insert(handle, key);
     return handle;
 }
 
@@ -117,26 +111,35 @@ std::int32_t Registry::resolve(std::uint32_t key, const char *sub_key, bool crea
     RegKey *node = handle_node(key);
     if (!node)
         return ERROR_BADKEY;
-    auto parts = SplitKeyPath(sub_key ? std::string_view(sub_key) : std::string_view());
-    if (node->depth() + parts.size() > kMaxKeyDepth)
+    std::string_view rest = sub_key ? std::string_view(sub_key) : std::string_view();
+    // One look at the whole sub key counts its parts and finds a line
+    // break, which would end the section line of the file.
+    std::size_t parts = 0;
+    bool in_part = false, line_break = false;
+    for (char c : rest) {
+        if (c == '\\') {
+            in_part = false;
+            continue;
+        }
+        parts += in_part ? 0 : 1;
+        in_part = true;
+        line_break = line_break || c == '\r' || c == '\n';
+    }
+    if (node->depth() + parts > kMaxKeyDepth || line_break)
         return ERROR_BADKEY;
-    std::size_t i = 0;
-    for (; i < parts.size(); ++i) {
-        if (BadName(parts[i]))
-            return ERROR_BADKEY;
-        RegKey *child = node->find(parts[i]);
-        if (!child)
+    out.missing = {};
+    for (std::string_view from = rest, part; !(part = NextKeyPart(rest)).empty(); from = rest) {
+        RegKey *child = node->find(part);
+        if (!child) {
+            if (!create)
+                return ERROR_BADKEY;
+            out.missing = from;
             break;
+        }
         node = child;
     }
-    for (std::size_t j = i; j < parts.size(); ++j)
-        if (BadName(parts[j]))
-            return ERROR_BADKEY;
-    if (i < parts.size() && !create)
-        return ERROR_BADKEY;
     out.base = node;
-    out.missing.assign(parts.begin() + static_cast<std::ptrdiff_t>(i), parts.end());
-    out.named = !parts.empty();
+    out.named = parts != 0;
     return ERROR_SUCCESS;
 }
 
@@ -159,7 +162,8 @@ bool Registry::create_refused(const Resolved &path) const {
     std::string folded = folded_path(path.base);
     if (path.missing.empty())
         return refuse_create_.contains(folded);
-    for (auto part : path.missing) {
+    std::string_view missing = path.missing;
+    for (std::string_view part; !(part = NextKeyPart(missing)).empty();) {
         if (!folded.empty())
             folded += '\\';
         folded += FoldName(part);
@@ -176,7 +180,7 @@ bool Registry::open_refused(const Resolved &path) const {
 // The change is in the tree already; its record follows whatever could not
 // be saved before it. What cannot be written now is kept, in order, and
 // tried again with the next change and at the end.
-void Registry::save(std::string record) {
+void Registry::save(std::string_view record) {
     if (!journal_.attached())
         return; // a machine without a prefix keeps its database in memory
     unsaved_ += record;
@@ -241,17 +245,8 @@ std::function<bool(TextSink &)> Registry::image() const {
 
 namespace {
 
-std::string TargetPath(const RegKey &base, const std::vector<std::string_view> &missing) {
-    std::string path = KeyPath(base);
-    for (auto part : missing) {
-        path += '\\';
-        path += part;
-    }
-    return path;
-}
-
-RegKey *Make(RegKey *key, const std::vector<std::string_view> &missing) {
-    for (auto part : missing)
+RegKey *Make(RegKey *key, std::string_view missing) {
+    for (std::string_view part; !(part = NextKeyPart(missing)).empty();)
         key = key->add(part);
     return key;
 }
@@ -283,9 +278,10 @@ std::int32_t Registry::key_handle(std::uint32_t key, const char *sub_key, bool c
         *result = new_handle(path.base);
         return ERROR_SUCCESS;
     }
-    std::string record = FormatSection(TargetPath(*path.base, path.missing), nullptr);
+    record_.clear();
+    AppendSection(record_, {}, path.base, path.missing, nullptr);
     *result = new_handle(Make(path.base, path.missing));
-    save(std::move(record));
+    save(record_);
     return ERROR_SUCCESS;
 }
 
@@ -294,9 +290,11 @@ std::int32_t Registry::key_handle(std::uint32_t key, const char *sub_key, bool c
 // installer makes after this look is one made after this call.
 bool Registry::open_unlocked(std::uint32_t key, const char *sub_key, bool create,
                              std::uint32_t *result) {
-    if (journal_.attached() && (leased() || frozen_ || !unsaved_.empty() || !journal_.is_open() ||
+    // Under a lease (or one over its time, or a parent's, which the locked
+    // way ends) the locked way costs nothing.
+    if (journal_.attached() && (leased_ || frozen_ || !unsaved_.empty() || !journal_.is_open() ||
                                 journal_.check() != Journal::Change::none))
-        return false; // under a lease the locked way costs nothing
+        return false;
     Resolved path;
     if (resolve(key, sub_key, false, path) != ERROR_SUCCESS || !path.missing.empty() ||
         (create ? create_refused(path) : open_refused(path)))
@@ -319,18 +317,19 @@ std::int32_t Registry::set_value(std::uint32_t key, const char *sub_key, std::ui
         return error;
     if (create_refused(path))
         return ERROR_ACCESS_DENIED;
-    std::string text(data);
+    std::string_view text(data);
     const RegKey &base = *path.base;
-    bool unchanged = path.missing.empty() && base.value == text &&
+    bool unchanged = path.missing.empty() && base.value && *base.value == text &&
                      std::none_of(base.raw.begin(), base.raw.end(),
                                   [](const RawEntry &e) { return e.name == "@"; });
     if (unchanged)
         return ERROR_SUCCESS;
-    std::string record = FormatSection(TargetPath(base, path.missing), &text);
+    record_.clear();
+    AppendSection(record_, {}, &base, path.missing, &text);
     RegKey *target = Make(path.base, path.missing);
-    target->value = std::move(text);
+    target->value = text;
     target->erase_raw("@");
-    save(std::move(record));
+    save(record_);
     return ERROR_SUCCESS;
 }
 
@@ -380,15 +379,16 @@ std::int32_t Registry::delete_key(std::uint32_t key, const char *sub_key) {
         return ERROR_ACCESS_DENIED;
     if (create_refused(path))
         return ERROR_ACCESS_DENIED;
-    std::string record = FormatSection("-" + KeyPath(*target), nullptr);
-    std::erase_if(handles_, [target](const auto &entry) {
-        for (const RegKey *k = entry.second; k; k = k->parent)
+    record_.clear();
+    AppendSection(record_, "-", target, {}, nullptr);
+    handles_.update([target](RegKey *&key) {
+        for (const RegKey *k = key; k; k = k->parent)
             if (k == target)
                 return true;
         return false;
     });
     target->parent->remove(target);
-    save(std::move(record));
+    save(record_);
     return ERROR_SUCCESS;
 }
 
@@ -514,16 +514,17 @@ void Registry::catch_up() {
 }
 
 void Registry::adopt(std::unique_ptr<RegKey> top) {
-    for (auto &[handle, key] : handles_) {
+    handles_.update([&top](RegKey *&key) {
         if (!key)
-            continue;
+            return false;
         RegKey *same = top.get();
         const std::string path = KeyPath(*key);
         for (auto part : SplitKeyPath(path))
             if (!(same = same->find(part)))
                 break;
         key = same; // nothing when the key is gone: the handle is refused
-    }
+        return false;
+    });
     top_ = std::move(top);
     classes_ = top_->find(kClassesRoot);
 }

@@ -55,9 +55,9 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/emulated/registry/handles.h"
 #include "platform/emulated/registry/journal.h"
 #include "platform/emulated/registry/tree.h"
 
@@ -173,19 +173,20 @@ class Registry {
     bool create_refused(const Resolved &path) const;
     bool open_refused(const Resolved &path) const;
     bool open_unlocked(std::uint32_t key, const char *sub_key, bool create, std::uint32_t *result);
-    void save(std::string record);
+    void save(std::string_view record);
     void write_unsaved();
     void reapply_unsaved();
 
     std::unique_ptr<RegKey> top_; // its children are the roots
     RegKey *classes_ = nullptr;   // HKEY_CLASSES_ROOT
-    std::unordered_map<std::uint32_t, RegKey *> handles_;
+    HandleTable handles_;
     std::uint32_t next_handle_ = 0x100;
     Journal journal_;
     std::set<std::string> refuse_create_, refuse_open_; // folded paths
     int failing_sets_ = 0;
     bool frozen_ = false; // a file we could neither read nor set aside: nothing written
     std::string unsaved_; // journal records not yet in the file, in order
+    std::string record_;  // the change being made, as its journal record
     std::size_t unsaved_count_ = 0;
     std::string why_; // why the last save failed
     std::vector<std::string> notices_;

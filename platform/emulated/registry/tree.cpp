@@ -2,6 +2,7 @@
 #include "platform/emulated/registry/tree.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "formats/folded_text.h"
@@ -12,43 +13,77 @@ std::string FoldName(std::string_view name) {
     return ansi::Folded(name);
 }
 
+std::string_view NextKeyPart(std::string_view &rest) {
+    while (!rest.empty()) {
+        std::size_t cut = rest.find('\\');
+        std::string_view part = rest.substr(0, cut);
+        rest.remove_prefix(cut == std::string_view::npos ? rest.size() : cut + 1);
+        if (!part.empty())
+            return part;
+    }
+    return {};
+}
+
 std::vector<std::string_view> SplitKeyPath(std::string_view path) {
     std::vector<std::string_view> parts;
-    while (!path.empty()) {
-        std::size_t cut = path.find('\\');
-        std::string_view part = path.substr(0, cut);
-        if (!part.empty())
-            parts.push_back(part);
-        if (cut == std::string_view::npos)
-            break;
-        path.remove_prefix(cut + 1);
-    }
+    for (std::string_view part; !(part = NextKeyPart(path)).empty();)
+        parts.push_back(part);
     return parts;
 }
 
 std::string KeyPath(const RegKey &key) {
-    std::vector<const RegKey *> chain;
-    for (const RegKey *k = &key; k && k->parent; k = k->parent)
-        chain.push_back(k);
     std::string path;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        if (!path.empty())
-            path += '\\';
-        path += (*it)->name;
-    }
+    AppendKeyPath(path, key);
     return path;
+}
+
+void AppendKeyPath(std::string &out, const RegKey &key) {
+    // Measured first, then written from its end up: no list of the keys
+    // above, and one growth of `out` at most.
+    std::size_t length = 0;
+    for (const RegKey *k = &key; k && k->parent; k = k->parent)
+        length += k->name.size() + (k->parent->parent ? 1 : 0);
+    std::size_t end = out.size() + length;
+    out.resize(end);
+    for (const RegKey *k = &key; k && k->parent; k = k->parent) {
+        end -= k->name.size();
+        std::copy(k->name.begin(), k->name.end(), out.begin() + static_cast<std::ptrdiff_t>(end));
+        if (k->parent->parent)
+            out[--end] = '\\';
+    }
 }
 
 namespace {
 
 constexpr std::size_t kScanned = 8; // more children than this are indexed
 
-bool SameName(std::string_view a, std::string_view b) {
-    return ansi::SameText(a, b);
+// The case rule as a table: a name is compared and hashed one load a byte.
+constexpr std::array<unsigned char, 256> kFolded = [] {
+    std::array<unsigned char, 256> folded{};
+    for (std::size_t c = 0; c < folded.size(); ++c)
+        folded[c] = static_cast<unsigned char>(ansi::FoldCase(static_cast<char>(c)));
+    return folded;
+}();
+
+unsigned char Folded(char c) {
+    return kFolded[static_cast<unsigned char>(c)];
 }
 
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Folded(a[i]) != Folded(b[i]))
+            return false;
+    return true;
+}
+
+// ansi::FoldedHash's value, from the table.
 std::size_t NameHash(std::string_view name) {
-    return ansi::FoldedHash{}(name);
+    std::size_t h = 14695981039346656037ull;
+    for (char c : name)
+        h = (h ^ Folded(c)) * 1099511628211ull;
+    return h;
 }
 
 } // namespace

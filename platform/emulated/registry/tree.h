@@ -56,7 +56,12 @@ std::string FoldName(std::string_view name);
 // The parts of a key path between backslashes; empty parts are skipped, so
 // "a\\b" and "\a\b\" name the same key as "a\b".
 std::vector<std::string_view> SplitKeyPath(std::string_view path);
+// The next part of `rest` (as SplitKeyPath has them), taken off its front;
+// empty when no part is left.
+std::string_view NextKeyPart(std::string_view &rest);
 // "HKEY_CLASSES_ROOT\a\b" for a key (the top's children are the roots).
 std::string KeyPath(const RegKey &key);
+// The same path, added to the end of `out`.
+void AppendKeyPath(std::string &out, const RegKey &key);
 
 } // namespace emu
