@@ -366,4 +366,43 @@ TEST_F(JournalTest, AnExistingKeyOpensWithoutTheLock) {
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 }
 
+// The same key opened for every file (as the install log's) is the key the
+// file holds at that call: deleted and made again by another database or by
+// this one, the new key is opened, never the one that went.
+TEST_F(JournalTest, AKeyOpenedAgainIsTheOneTheFileHoldsNow) {
+    emu::Registry a, b;
+    a.load(File());
+    b.load(File());
+    auto opened_value = [](emu::Registry &reg) {
+        std::uint32_t key = 0;
+        char value[32] = "(error)";
+        std::int32_t size = sizeof value;
+        if (reg.create_key(1, "Viewlark\\installed", &key) != ERROR_SUCCESS ||
+            reg.query_value(key, nullptr, value, &size) != ERROR_SUCCESS ||
+            reg.close_key(key) != ERROR_SUCCESS)
+            return std::string("(error)");
+        return std::string(value);
+    };
+    ASSERT_EQ(Set(a, "Viewlark\\installed", "first"), 0);
+    EXPECT_EQ(opened_value(a), "first");
+    EXPECT_EQ(opened_value(a), "first");
+
+    ASSERT_EQ(b.delete_key(1, "Viewlark"), ERROR_SUCCESS);
+    ASSERT_EQ(Set(b, "Viewlark\\installed", "theirs"), 0);
+    EXPECT_EQ(opened_value(a), "theirs");
+    ASSERT_EQ(Set(b, "Viewlark\\installed", "rewritten"), 0);
+    b.compact(); // a new file: the other reads it whole, a new tree
+    EXPECT_EQ(opened_value(a), "rewritten");
+
+    ASSERT_EQ(a.delete_key(1, "Viewlark\\installed"), ERROR_SUCCESS);
+    ASSERT_EQ(Set(a, "Viewlark\\installed", "ours"), 0);
+    EXPECT_EQ(opened_value(a), "ours");
+    std::uint32_t key = 0;
+    ASSERT_EQ(a.create_key(1, "Viewlark\\installed", &key), ERROR_SUCCESS);
+    ASSERT_EQ(a.set_value(key, "F.DAT", REG_SZ, "", 0), ERROR_SUCCESS);
+    EXPECT_EQ(a.close_key(key), ERROR_SUCCESS);
+    EXPECT_EQ(opened_value(b), "ours");
+    EXPECT_TRUE(b.exists("Viewlark\\installed\\F.DAT"));
+}
+
 } // namespace

@@ -92,11 +92,15 @@ void FormatDefault(std::string_view value, std::string &out) {
             plain = false;
     if (plain) {
         out += "@=\"";
-        for (char c : value) {
-            if (c == '\\' || c == '"')
+        // Added in runs between the characters that take an escape.
+        std::size_t run = 0;
+        for (std::size_t i = 0; i < value.size(); ++i)
+            if (value[i] == '\\' || value[i] == '"') {
+                out += value.substr(run, i - run);
                 out += '\\';
-            out += c;
-        }
+                run = i;
+            }
+        out += value.substr(run);
         out += '"';
         return;
     }
@@ -572,9 +576,9 @@ std::string FormatSection(std::string_view path, const std::string *value) {
 
 void AppendSection(std::string &out, std::string_view head, const RegKey *key,
                    std::string_view below, const std::string_view *value) {
-    out += kJournalMark;
-    out += kEol;
-    out += '[';
+    // The fixed pieces added whole: a record is made for every change.
+    static const std::string start = std::string(kJournalMark) + std::string(kEol) + "[";
+    out += start;
     out += head;
     if (key)
         AppendKeyPath(out, *key);
@@ -582,13 +586,13 @@ void AppendSection(std::string &out, std::string_view head, const RegKey *key,
         out += '\\';
         out += part;
     }
-    out += ']';
-    out += kEol;
-    if (value) {
-        FormatDefault(*value, out);
-        out += kEol;
+    if (!value) {
+        out += "]\r\n\r\n";
+        return;
     }
-    out += kEol;
+    out += "]\r\n";
+    FormatDefault(*value, out);
+    out += "\r\n\r\n";
 }
 
 } // namespace emu

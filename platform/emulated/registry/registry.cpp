@@ -106,12 +106,19 @@ std::uint32_t Registry::new_handle(RegKey *key) {
     return handle;
 }
 
-std::int32_t Registry::resolve(std::uint32_t key, const char *sub_key, bool create,
-                               Resolved &out) const {
+std::int32_t Registry::resolve(std::uint32_t key, const char *sub_key, bool create, Resolved &out) {
     RegKey *node = handle_node(key);
     if (!node)
         return ERROR_BADKEY;
+    const RegKey *from = node;
     std::string_view rest = sub_key ? std::string_view(sub_key) : std::string_view();
+    if (from == memo_.from && rest == memo_.sub_key) {
+        out.base = memo_.key;
+        out.missing = {};
+        out.named = true;
+        return ERROR_SUCCESS;
+    }
+    const std::string_view whole = rest;
     // One look at the whole sub key counts its parts and finds a line
     // break, which would end the section line of the file.
     std::size_t parts = 0;
@@ -140,6 +147,11 @@ std::int32_t Registry::resolve(std::uint32_t key, const char *sub_key, bool crea
     }
     out.base = node;
     out.named = parts != 0;
+    if (out.named && out.missing.empty()) {
+        memo_.from = from;
+        memo_.sub_key.assign(whole);
+        memo_.key = node;
+    }
     return ERROR_SUCCESS;
 }
 
@@ -208,6 +220,7 @@ void Registry::write_unsaved() {
 
 // The unsaved changes again, after the tree was read anew from the file.
 void Registry::reapply_unsaved() {
+    forget_paths();
     if (!unsaved_.empty())
         ApplyRegRecords(unsaved_, *top_);
 }
@@ -387,6 +400,7 @@ std::int32_t Registry::delete_key(std::uint32_t key, const char *sub_key) {
                 return true;
         return false;
     });
+    forget_paths();
     target->parent->remove(target);
     save(record_);
     return ERROR_SUCCESS;
@@ -504,6 +518,7 @@ void Registry::catch_up() {
     std::string tail;
     if (!journal_.read_from(journal_.read_size(), tail))
         return reload();
+    forget_paths();
     std::size_t whole = ApplyRegRecords(tail, *top_);
     reapply_unsaved();
     journal_.read_up_to(journal_.read_size() + whole);
@@ -514,6 +529,7 @@ void Registry::catch_up() {
 }
 
 void Registry::adopt(std::unique_ptr<RegKey> top) {
+    forget_paths();
     handles_.update([&top](RegKey *&key) {
         if (!key)
             return false;

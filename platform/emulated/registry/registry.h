@@ -162,7 +162,7 @@ class Registry {
     void catch_up();
     void adopt(std::unique_ptr<RegKey> top);
     std::function<bool(TextSink &)> image() const;
-    std::int32_t resolve(std::uint32_t key, const char *sub_key, bool create, Resolved &out) const;
+    std::int32_t resolve(std::uint32_t key, const char *sub_key, bool create, Resolved &out);
     RegKey *handle_node(std::uint32_t key) const;
     std::uint32_t new_handle(RegKey *key);
     // RegCreateKey (`create`) or RegOpenKey: a handle to the key in `result`.
@@ -176,6 +176,9 @@ class Registry {
     void save(std::string_view record);
     void write_unsaved();
     void reapply_unsaved();
+    // Wherever a key may go (a deletion, records applied, a new tree), what
+    // resolve() remembers may name a key that is gone.
+    void forget_paths() { memo_ = {}; }
 
     std::unique_ptr<RegKey> top_; // its children are the roots
     RegKey *classes_ = nullptr;   // HKEY_CLASSES_ROOT
@@ -187,6 +190,13 @@ class Registry {
     bool frozen_ = false; // a file we could neither read nor set aside: nothing written
     std::string unsaved_; // journal records not yet in the file, in order
     std::string record_;  // the change being made, as its journal record
+    // The last sub key that named an existing key all the way down, and
+    // from which key: the install log opens the same key for every file.
+    struct PathMemo {
+        const RegKey *from = nullptr;
+        std::string sub_key;
+        RegKey *key = nullptr;
+    } memo_;
     std::size_t unsaved_count_ = 0;
     std::string why_; // why the last save failed
     std::vector<std::string> notices_;
