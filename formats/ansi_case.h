@@ -11,8 +11,9 @@
 
 namespace ansi {
 
-// The lower-case form of `c`.
-constexpr char FoldCase(char c) {
+namespace detail {
+
+constexpr char FoldByRule(char c) {
     auto u = static_cast<unsigned char>(c);
     if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7))
         return static_cast<char>(u + 0x20);
@@ -28,10 +29,32 @@ constexpr char FoldCase(char c) {
     }
 }
 
+// The rule for every byte, worked out once: names are folded by the
+// thousand when they are hashed and compared.
+struct FoldTable {
+    char lower[256];
+};
+
+constexpr FoldTable MakeFoldTable() {
+    FoldTable table{};
+    for (int i = 0; i < 256; ++i)
+        table.lower[i] = FoldByRule(static_cast<char>(i));
+    return table;
+}
+
+inline constexpr FoldTable kFoldTable = MakeFoldTable();
+
+} // namespace detail
+
+// The lower-case form of `c`.
+constexpr char FoldCase(char c) {
+    return detail::kFoldTable.lower[static_cast<unsigned char>(c)];
+}
+
 // The `length` bytes at `a` and at `b` are the same text under the rule.
 constexpr bool SameFolded(const char *a, const char *b, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i]))
+        if (a[i] != b[i] && FoldCase(a[i]) != FoldCase(b[i]))
             return false;
     return true;
 }
