@@ -82,19 +82,18 @@ void FolderIndex::refresh() {
             auto watched = watched_.find(event->wd);
             if (watched == watched_.end())
                 continue;
-            std::string dir = watched->second;
             if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
-                drop_tree(dir);
+                drop_tree(std::string(watched->second));
                 continue;
             }
-            auto folder = folders_.find(dir);
+            auto folder = folders_.find(watched->second);
             if (folder == folders_.end() || event->len == 0)
                 continue;
-            std::string name = event->name; // NUL-padded by the kernel
+            std::string_view name = event->name; // NUL-padded by the kernel
             if (event->mask & (IN_CREATE | IN_MOVED_TO))
                 enter(folder->second, name);
             else if (event->mask & (IN_DELETE | IN_MOVED_FROM))
-                erase(dir, folder->second, name);
+                erase(folder->first, folder->second, std::string(name));
         }
         if (n <= kDrained)
             return;
@@ -152,7 +151,7 @@ FolderIndex::Match FolderIndex::find(const std::string &dir, std::string_view na
     Folder *folder = Load(dir);
     if (folder == nullptr)
         return Match::kUnindexed;
-    auto [first, last] = folder->names.equal_range(std::string(name));
+    auto [first, last] = folder->names.equal_range(name);
     if (first == last)
         return Match::kMissing;
     const std::string *best = nullptr;
@@ -179,12 +178,12 @@ void FolderIndex::note_folder(const std::string &dir, const std::string &name) {
         ++generation_;
 }
 
-void FolderIndex::enter(Folder &folder, const std::string &name) {
+void FolderIndex::enter(Folder &folder, std::string_view name) {
     auto [first, last] = folder.names.equal_range(name);
     for (auto it = first; it != last; ++it)
         if (*it == name)
             return;
-    folder.names.insert(name);
+    folder.names.emplace(name);
     ++generation_;
 }
 

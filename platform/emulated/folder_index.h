@@ -71,15 +71,22 @@ class FolderIndex {
     static constexpr std::uint32_t kLooksBeforeWatching = 8;
 
   private:
+    // Looked up by a view of the name, with no string made for it.
+    struct NameHash : ansi::FoldedHash {
+        using is_transparent = void;
+    };
+    struct NameEqual : ansi::FoldedEqual {
+        using is_transparent = void;
+    };
     struct Folder {
         int watch = -1;
         int descriptor = -1; // see descriptor(); opened at the first ask
-        std::unordered_multiset<std::string, ansi::FoldedHash, ansi::FoldedEqual> names;
+        std::unordered_multiset<std::string, NameHash, NameEqual> names;
         std::unordered_set<std::string> subfolders; // entries known to be real folders
     };
 
     Folder *Load(const std::string &dir);
-    void enter(Folder &folder, const std::string &name);
+    void enter(Folder &folder, std::string_view name);
     void erase(const std::string &dir, Folder &folder, const std::string &name);
     // Closes a folder's descriptor, before the folder is forgotten.
     void close_descriptor(Folder &folder);
