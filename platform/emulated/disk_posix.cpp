@@ -48,6 +48,12 @@ std::uint16_t Resolve(std::string_view path, ResolvedPath &out) {
     return emu::ResolveOnMachine(path, out);
 }
 
+// The machine's one answer, reused by every path call (none calls another),
+// so its strings keep their room from call to call (paths.h).
+ResolvedPath &Answer() {
+    return emu::TheMachine().last_missing.resolved;
+}
+
 // The permission bits of what `p` leads to: as the resolver saw them in
 // this same call when it looked, else from the disk.
 std::uint16_t ModeOf(const ResolvedPath &p, mode_t &mode) {
@@ -173,7 +179,7 @@ class PosixFile final : public GatheredFile {
 } // namespace
 
 std::uint16_t DiskMakeDir(std::string_view path) {
-    ResolvedPath p;
+    ResolvedPath &p = Answer();
     if (std::uint16_t error = Resolve(path, p); error != 0)
         return error;
     if (p.kind != NodeKind::kMissing || p.through_link)
@@ -185,7 +191,7 @@ std::uint16_t DiskMakeDir(std::string_view path) {
 }
 
 std::uint16_t DiskRemoveDir(std::string_view path) {
-    ResolvedPath p;
+    ResolvedPath &p = Answer();
     if (std::uint16_t error = Resolve(path, p); error != 0)
         return error;
     if (p.kind == NodeKind::kMissing)
@@ -200,7 +206,7 @@ std::uint16_t DiskRemoveDir(std::string_view path) {
 
 std::uint16_t DiskListFolder(std::string_view path, std::vector<FolderEntry> &entries) {
     entries.clear();
-    ResolvedPath p;
+    ResolvedPath &p = Answer();
     if (std::uint16_t error = Resolve(path, p); error != 0)
         return error;
     if (p.kind == NodeKind::kMissing)
@@ -232,7 +238,7 @@ std::uint16_t DiskListFolder(std::string_view path, std::vector<FolderEntry> &en
 }
 
 std::uint16_t DiskDelete(std::string_view path) {
-    ResolvedPath p;
+    ResolvedPath &p = Answer();
     if (std::uint16_t error = Resolve(path, p); error != 0)
         return error;
     if (p.kind == NodeKind::kMissing)
@@ -252,7 +258,7 @@ std::uint16_t DiskDelete(std::string_view path) {
 }
 
 std::uint16_t DiskGetAttributes(std::string_view path, std::uint16_t &attributes) {
-    ResolvedPath p;
+    ResolvedPath &p = Answer();
     if (std::uint16_t error = Resolve(path, p); error != 0)
         return error;
     switch (p.kind) {
@@ -274,7 +280,7 @@ std::uint16_t DiskGetAttributes(std::string_view path, std::uint16_t &attributes
 }
 
 std::uint16_t DiskSetAttributes(std::string_view path, std::uint16_t attributes) {
-    ResolvedPath p;
+    ResolvedPath &p = Answer();
     if (std::uint16_t error = Resolve(path, p); error != 0)
         return error;
     constexpr std::uint16_t kSettable = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
@@ -302,7 +308,7 @@ std::uint16_t DiskSetAttributes(std::string_view path, std::uint16_t attributes)
 }
 
 std::uint16_t DiskOpen(std::string_view path, const OpenRequest &request, Opened &opened) {
-    ResolvedPath p;
+    ResolvedPath &p = Answer();
     if (std::uint16_t error = Resolve(path, p); error != 0)
         return error;
     std::uint16_t access = request.mode & 0x07;

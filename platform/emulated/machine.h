@@ -65,7 +65,10 @@ struct Machine {
     // until asked for), and the index of the folders it has looked into.
     std::array<std::string, 26> drive_roots;
     FolderIndex folders;
-    std::optional<MissingName> last_missing;
+    // The disk's path calls resolve into last_missing.resolved, in
+    // path_work: both reused by each call, so a warm one allocates nothing.
+    MissingName last_missing;
+    PathWork path_work;
     CallFaults calls;
     // The process's umask when the machine started: what a new file's mode loses.
     std::uint32_t umask = 022;

@@ -147,23 +147,45 @@ std::uint16_t ParseDosPath(std::string_view path, const PathLookup &lookup, DosN
     return 0;
 }
 
+void ResolvedPath::clear() {
+    drive = 0;
+    root.clear();
+    parent.clear();
+    name.clear();
+    kind = NodeKind::kMissing;
+    target.clear();
+    perms.reset();
+    dos_path.clear();
+    link = false;
+    through_link = false;
+    watched_way = false;
+}
+
 std::uint16_t ResolveDosPath(std::string_view path, const PathLookup &lookup, ResolvedPath &out) {
-    out = ResolvedPath{};
-    DosName name;
-    name.components.reserve(4);
+    PathWork work;
+    work.name.components.reserve(4);
+    return ResolveDosPath(path, lookup, out, work);
+}
+
+std::uint16_t ResolveDosPath(std::string_view path, const PathLookup &lookup, ResolvedPath &out,
+                             PathWork &work) {
+    out.clear();
+    DosName &name = work.name;
     if (std::uint16_t error = ParseDosPath(path, lookup, name); error != 0)
         return error;
     std::string_view root = lookup.drive_root(name.drive);
     if (root.empty())
         return dos::kPathNotFound;
-    std::string drive_folder(root); // the lookup's answer lasts only until it is asked again
+    // The lookup's answer lasts only until it is asked again.
+    out.root.assign(root);
 
-    std::string dir = drive_folder;
+    std::string &dir = work.dir;
+    dir.assign(out.root);
     std::size_t count = name.components.size();
     bool through_link = false;
-    DiskNode node;
+    DiskNode &node = work.node;
     for (std::size_t i = 0; i + 1 < count; ++i) {
-        lookup.find(drive_folder, dir, name.components[i], node);
+        lookup.find(out.root, dir, name.components[i], node);
         if (node.kind != NodeKind::kDirectory)
             return dos::kPathNotFound;
         through_link = through_link || node.link;
@@ -171,7 +193,6 @@ std::uint16_t ResolveDosPath(std::string_view path, const PathLookup &lookup, Re
     }
 
     out.drive = name.drive;
-    out.root = std::move(drive_folder);
     out.through_link = through_link;
     std::size_t length = 3;
     for (const auto &component : name.components)
@@ -187,15 +208,14 @@ std::uint16_t ResolveDosPath(std::string_view path, const PathLookup &lookup, Re
     if (count == 0) {
         out.kind = NodeKind::kDirectory;
         out.target = out.root;
-        out.parent = std::move(dir);
+        out.parent.swap(dir);
         return 0;
     }
     lookup.find(out.root, dir, name.components.back(), node);
-    out.parent = std::move(dir);
-    out.name =
-        node.kind == NodeKind::kMissing ? std::move(name.components.back()) : std::move(node.name);
+    out.parent.swap(dir);
+    out.name.swap(node.kind == NodeKind::kMissing ? name.components.back() : node.name);
     out.kind = node.kind;
-    out.target = std::move(node.target);
+    out.target.swap(node.target);
     out.perms = node.perms;
     out.link = node.link;
     return 0;
@@ -337,25 +357,29 @@ void MachineLookup::find(std::string_view root, const std::string &dir, std::str
 
 std::uint16_t ResolveOnMachine(std::string_view path, ResolvedPath &out) {
     Machine &machine = TheMachine();
-    std::optional<MissingName> &last = machine.last_missing;
+    MissingName &last = machine.last_missing;
     MachineLookup lookup;
-    if (last && last->path == path) {
+    if (last.held && last.path == path) {
         lookup.refresh(); // as resolving it would, before its first look into a folder
-        if (last->generation == machine.folders.generation()) {
-            out = last->resolved;
+        if (last.generation == machine.folders.generation()) {
+            if (&out != &last.resolved)
+                out = last.resolved;
             return 0;
         }
     }
-    std::uint16_t error = ResolveDosPath(path, lookup, out);
+    std::uint16_t error = ResolveDosPath(path, lookup, out, machine.path_work);
     out.watched_way = error == 0 && lookup.looked_only_into_indexed_folders();
     // Only a path from a drive's root: the answer then depends on nothing
     // but the index (a relative one would also on the current directory).
     bool from_root = path.size() >= 3 && path[1] == ':' && IsSeparator(path[2]);
-    if (error == 0 && out.kind == NodeKind::kMissing && !out.through_link &&
-        lookup.answered_from_index() && from_root)
-        last = MissingName{std::string(path), machine.folders.generation(), out};
-    else
-        last.reset();
+    last.held = error == 0 && out.kind == NodeKind::kMissing && !out.through_link &&
+                lookup.answered_from_index() && from_root;
+    if (last.held) {
+        last.path.assign(path);
+        last.generation = machine.folders.generation();
+        if (&out != &last.resolved)
+            last.resolved = out;
+    }
     return error;
 }
 

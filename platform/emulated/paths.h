@@ -90,11 +90,24 @@ struct ResolvedPath {
 
     // The Linux path of the name itself (a link, not where it leads).
     std::string linux_path() const { return name.empty() ? parent : LinuxChild(parent, name); }
+
+    // Back to a fresh answer, the strings' room kept: one answer reused for
+    // every call asks the heap for nothing once it has grown.
+    void clear();
+};
+
+// What a resolution works in: kept between calls, for the same reason.
+struct PathWork {
+    DosName name;
+    std::string dir;
+    DiskNode node;
 };
 
 // Every folder on the way must exist (else kPathNotFound); the last name may
 // be missing. A drive without a folder is kPathNotFound too.
 std::uint16_t ResolveDosPath(std::string_view path, const PathLookup &lookup, ResolvedPath &out);
+std::uint16_t ResolveDosPath(std::string_view path, const PathLookup &lookup, ResolvedPath &out,
+                             PathWork &work);
 
 // The lookup of the one emulated machine: its drive folders and the
 // personality's current drive and directories.
@@ -127,9 +140,11 @@ class MachineLookup final : public PathLookup {
 // names each new file three times running (its attributes, its delete, its
 // create). While the index has not changed since (every change anyone made
 // in those folders comes in with the notices, read at each call), resolving
-// it again gives the same answer.
+// it again gives the same answer. The disk's calls resolve into `resolved`
+// itself (one call at a time), so keeping the answer copies nothing.
 struct MissingName {
-    std::string path; // the DOS path, as given
+    bool held = false; // false: no answer kept (the strings keep their room)
+    std::string path;  // the DOS path, as given
     std::uint64_t generation = 0;
     ResolvedPath resolved;
 };
