@@ -177,8 +177,8 @@ void Attributes(DosMachine &m, Call c, bool set) {
         return c.result(DiskSetAttributes(path, c.r.cx));
     std::uint16_t attributes = 0;
     if (const auto &made = m.just_created;
-        made && made->path == path && m.handles[made->handle].file.get() == made->file) {
-        c.r.cx = made->attributes;
+        made.held && made.path == path && m.handles[made.handle].file.get() == made.file) {
+        c.r.cx = made.attributes;
         return c.succeed();
     }
     std::uint16_t error = DiskGetAttributes(path, attributes);
@@ -223,13 +223,18 @@ void ExtendedOpen(DosMachine &m, Call c, bool long_names) {
     slot.file = std::move(opened.file);
     slot.access = static_cast<std::uint8_t>(access);
     slot.drive = DriveOf(path);
+    m.file_slots = std::max(m.file_slots, handle + 1);
     if (access != 0 && m.first_written_file.empty())
         m.first_written_file = path;
-    if (opened.action_taken == kCreated)
-        m.just_created = DosMachine::JustCreated{
-            std::string(path),
-            static_cast<std::uint16_t>(kAttrArchive | (opened.made_read_only ? kAttrReadOnly : 0)),
-            handle, slot.file.get()};
+    if (opened.action_taken == kCreated) {
+        DosMachine::JustCreated &made = m.just_created;
+        made.held = true;
+        made.path.assign(path);
+        made.attributes =
+            static_cast<std::uint16_t>(kAttrArchive | (opened.made_read_only ? kAttrReadOnly : 0));
+        made.handle = handle;
+        made.file = slot.file.get();
+    }
     c.r.ax = static_cast<std::uint16_t>(handle);
     c.r.cx = opened.action_taken;
     c.succeed();
@@ -351,6 +356,8 @@ void Close(DosMachine &m, Call c) {
     // The data is in the file when the handle is closed.
     std::uint16_t error = slot->file ? slot->file->flush() : 0;
     *slot = Slot{};
+    while (m.file_slots > 0 && !m.handles[m.file_slots - 1].file)
+        --m.file_slots;
     c.result(error);
 }
 
@@ -456,10 +463,10 @@ void Settle(DosMachine &m, const DOSREGS &regs, std::uint16_t key) {
     // leave it just made.
     bool asks_attributes = key == 0x4300 || (key == 0x7143 && (regs.bx & 0xFF) == 0);
     if (!asks_attributes && key != 0x4400)
-        m.just_created.reset();
+        m.just_created.held = false;
     // Writes gathered on a handle reach the file before any other function
     // runs, so every other handle and every path function sees them.
-    for (std::size_t i = 0; i < m.handle_count && i < kMaxHandles; ++i)
+    for (std::size_t i = 0; i < m.file_slots && i < kMaxHandles; ++i)
         if (m.handles[i].file)
             m.handles[i].file->flush();
 }

@@ -101,13 +101,18 @@ struct DosMachine {
     // The file the last extended open created, while no other function but
     // its device information has been issued since: the attributes asked of
     // its name next come from the create, not from one more look at the disk.
+    // (Kept when let go of, so its path's room serves the next create.)
     struct JustCreated {
+        bool held = false;
         std::string path;
         std::uint16_t attributes = 0; // as created
         std::size_t handle = 0;
         const DiskFile *file = nullptr;
     };
-    std::optional<JustCreated> just_created;
+    JustCreated just_created;
+    // One past the highest handle that holds a file: the slots above it
+    // have nothing gathered to flush before a function runs.
+    std::size_t file_slots = 0;
 
     // The log's questions, for tests (defined in dos3call_hooked.cpp: a
     // shipped program that asked one would not link).

@@ -28,7 +28,7 @@ void Settle(DosMachine &m, const DOSREGS &regs, std::uint16_t key);
 // The same for a write (40h), the copy's call, without the other functions'
 // questions: the file just made is no longer just made.
 inline void SettleWrite(DosMachine &m) {
-    m.just_created.reset();
+    m.just_created.held = false;
 }
 // Whether this DOS has `key`: the long-file-name functions and the
 // extended open only where its personality says so.
