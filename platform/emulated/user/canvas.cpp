@@ -131,12 +131,15 @@ std::string Canvas::text() const {
 
 void FillOn(Canvas &canvas, const RECT &rect, COLORREF colour) {
     CellRange r = Covered(canvas, rect);
-    for (int row = r.first_row; row < r.end_row; ++row)
-        for (int column = r.first_column; column < r.end_column; ++column) {
-            Cell *cell = canvas.at(column, row);
-            *cell = Cell{};
-            cell->background = colour;
-        }
+    if (r.first_column >= r.end_column)
+        return;
+    Cell filled;
+    filled.background = colour;
+    // A row's covered cells lie side by side: each row is filled at once.
+    for (int row = r.first_row; row < r.end_row; ++row) {
+        Cell *first = canvas.at(r.first_column, row);
+        std::fill(first, first + (r.end_column - r.first_column), filled);
+    }
 }
 
 void InvertOn(Canvas &canvas, const RECT &rect) {
