@@ -289,6 +289,36 @@ TEST_P(FreshTimerTest, TicksBeforeTheUserIsAsked) {
 INSTANTIATE_TEST_SUITE_P(Clocks, FreshTimerTest, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "Replaced" : "Real"; });
 
+// GetTickCount may lag the exact count by a scheduler tick; the timers are
+// due by the exact one, so a dialog's first tick never comes early.
+TEST_F(DialogTest, ATimerOnTheRealClockTicksNoEarlierThanItsInterval) {
+    constexpr int kDialogs = 4;
+    LoadDialogs({{900, BasicDialog()}});
+    DWORD set_at = 0;
+    std::vector<DWORD> after; // exact ms from SetTimer to the tick, one per dialog
+    Recorded().handle = [&](HWND dialog, UINT message, WPARAM, LPARAM) -> BOOL {
+        if (message == WM_INITDIALOG) {
+            set_at = emu::ExactTickCount();
+            SetTimer(dialog, 1, 50, nullptr);
+        }
+        if (message == WM_TIMER) {
+            after.push_back(emu::ExactTickCount() - set_at);
+            KillTimer(dialog, 1);
+            EndDialog(dialog, 5);
+        }
+        return TRUE;
+    };
+    for (int i = 0; i < kDialogs; ++i) {
+        EXPECT_EQ(Run(900), 5);
+        DWORD coarse = GetTickCount(), exact = emu::ExactTickCount();
+        EXPECT_LE(static_cast<std::int32_t>(coarse - exact), 0); // never ahead
+        EXPECT_LT(exact - coarse, 10u);
+    }
+    ASSERT_EQ(after.size(), static_cast<std::size_t>(kDialogs));
+    for (DWORD ms : after)
+        EXPECT_GE(ms, 50u);
+}
+
 TEST_F(DialogTest, ATimerThatIsAlwaysDueStillLetsTheUserAct) {
     LoadDialogs({{900, BasicDialog()}});
     DWORD now = 0;
