@@ -11,6 +11,9 @@
 #include <emmintrin.h>
 #define ADLER_SSE2 1
 #endif
+#ifdef ADLER32_AVX2
+#include <immintrin.h>
+#endif
 
 #define ADLER_BASE 65521u
 #define ADLER_NMAX 5552u
@@ -83,7 +86,7 @@ static void AddSteps(DWORD *s1, DWORD *s2, const BYTE *data, DWORD steps) {
     *s1 += SumLanes(sum);
 }
 
-DWORD UpdateAdler32(DWORD adler, const BYTE *data, DWORD length) {
+DWORD UpdateAdler32Sse2(DWORD adler, const BYTE *data, DWORD length) {
     DWORD s1 = adler & 0xFFFF, s2 = adler >> 16;
     while (length >= ADLER_STEP) {
         DWORD block = length < ADLER_VECTOR_BLOCK ? length : ADLER_VECTOR_BLOCK;
@@ -96,6 +99,62 @@ DWORD UpdateAdler32(DWORD adler, const BYTE *data, DWORD length) {
     }
     return UpdateAdler32Plain((s2 << 16) | s1, data, length);
 }
+
+#ifdef ADLER32_AVX2
+
+/* The same 32-byte steps in one 256-bit register: _mm256_maddubs_epi16 weighs
+   the bytes in pairs (at most 255 * (32 + 31), within a signed 16-bit lane),
+   _mm256_madd_epi16 widens the pairs to 32 bits. About twice the SSE2 path,
+   on the CPUs that have it (checked when first called). */
+__attribute__((target("avx2"))) static DWORD SumLanes256(__m256i v) {
+    return SumLanes(_mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+}
+
+__attribute__((target("avx2"))) DWORD UpdateAdler32Avx2(DWORD adler, const BYTE *data,
+                                                        DWORD length) {
+    DWORD s1 = adler & 0xFFFF, s2 = adler >> 16;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i weights =
+        _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
+                         13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    const __m256i ones = _mm256_set1_epi16(1);
+    while (length >= ADLER_STEP) {
+        DWORD block = length < ADLER_VECTOR_BLOCK ? length : ADLER_VECTOR_BLOCK;
+        DWORD steps = block / ADLER_STEP;
+        __m256i sum = zero, before = zero, weighted = zero;
+        for (DWORD k = 0; k < steps; k++, data += ADLER_STEP) {
+            __m256i bytes = _mm256_loadu_si256((const __m256i *)data);
+            before = _mm256_add_epi32(before, sum);
+            sum = _mm256_add_epi32(sum, _mm256_sad_epu8(bytes, zero));
+            weighted = _mm256_add_epi32(
+                weighted, _mm256_madd_epi16(_mm256_maddubs_epi16(bytes, weights), ones));
+        }
+        s2 += steps * ADLER_STEP * s1 + ADLER_STEP * SumLanes256(before) + SumLanes256(weighted);
+        s1 += SumLanes256(sum);
+        length -= steps * ADLER_STEP;
+        s1 %= ADLER_BASE;
+        s2 %= ADLER_BASE;
+    }
+    return UpdateAdler32Plain((s2 << 16) | s1, data, length);
+}
+
+BOOL Adler32HasAvx2(void) {
+    static const BOOL has = __builtin_cpu_supports("avx2") ? TRUE : FALSE;
+    return has;
+}
+
+DWORD UpdateAdler32(DWORD adler, const BYTE *data, DWORD length) {
+    return Adler32HasAvx2() ? UpdateAdler32Avx2(adler, data, length)
+                            : UpdateAdler32Sse2(adler, data, length);
+}
+
+#else
+
+DWORD UpdateAdler32(DWORD adler, const BYTE *data, DWORD length) {
+    return UpdateAdler32Sse2(adler, data, length);
+}
+
+#endif
 
 #else
 

@@ -15,4 +15,16 @@ DWORD UpdateAdler32(DWORD adler, const BYTE *data, DWORD length);
    tail of what the vector path leaves over. */
 DWORD UpdateAdler32Plain(DWORD adler, const BYTE *data, DWORD length);
 
+/* The vector paths UpdateAdler32 chooses from, for the tests: SSE2 wherever
+   x86-64 is built for, AVX2 where the compiler can target it and the CPU has
+   it (Adler32HasAvx2). */
+#if defined(__SSE2__) || defined(_M_X64)
+DWORD UpdateAdler32Sse2(DWORD adler, const BYTE *data, DWORD length);
+#if defined(__GNUC__) && defined(__x86_64__)
+#define ADLER32_AVX2 1
+DWORD UpdateAdler32Avx2(DWORD adler, const BYTE *data, DWORD length);
+BOOL Adler32HasAvx2(void);
+#endif
+#endif
+
 #endif

@@ -1,4 +1,4 @@
-// checksum_test.cpp -- the reader's Adler-32, the vector path and the plain
+// checksum_test.cpp -- the reader's Adler-32, each vector path and the plain
 // one, against zlib's adler32() on the lengths where the steps, the deferred
 // modulo and the blocks meet.
 #include <gtest/gtest.h>
@@ -17,7 +17,20 @@ struct Path {
     const char *name;
     Sum sum;
 };
-const Path kPaths[] = {{"vector", UpdateAdler32}, {"plain", UpdateAdler32Plain}};
+// Every path this CPU can run, so that the one UpdateAdler32 does not choose
+// is checked too.
+std::vector<Path> Paths() {
+    std::vector<Path> paths = {{"chosen", UpdateAdler32}, {"plain", UpdateAdler32Plain}};
+#if defined(__SSE2__) || defined(_M_X64)
+    paths.push_back({"sse2", UpdateAdler32Sse2});
+#endif
+#ifdef ADLER32_AVX2
+    if (Adler32HasAvx2())
+        paths.push_back({"avx2", UpdateAdler32Avx2});
+#endif
+    return paths;
+}
+const std::vector<Path> kPaths = Paths();
 
 // All 0xFF drives s1 and s2 as high as they go between two modulos; noise
 // gives every byte position its own weight to get wrong.

@@ -7,7 +7,7 @@
 #     platform/win16.h, resources/resource.h, the installer's own headers and
 #     the two formats it shares (formats/ansi_case.h, the case rule, and
 #     formats/windows_names.h, the name rule); of the system, the C library,
-#     zlib, isa-l's inflate and the compiler's SSE2 intrinsics, no
+#     zlib, isa-l's inflate and the compiler's SSE2 and AVX2 intrinsics, no
 #     operating-system header;
 #   the uninstaller (uninstall/): the same, with its own headers in place of
 #     the installer's;
@@ -102,7 +102,7 @@ while IFS= read -r file; do
     startup/* | wizard/* | payload/* | shell/* | settings/* | fs/*)
       check "the installer" \
         "platform/win16\.h|resources/resource\.h|($installer)/$name\.(h|inc)|$installer_formats" \
-        "$c_library|zlib\.h|isa-l/igzip_lib\.h|emmintrin\.h" "$file" ;;
+        "$c_library|zlib\.h|isa-l/igzip_lib\.h|emmintrin\.h|immintrin\.h" "$file" ;;
     uninstall/*)
       check "the uninstaller" "platform/win16\.h|resources/resource\.h|uninstall/$name\.(h|inc)" \
         "$c_library" "$file" ;;
