@@ -346,7 +346,11 @@ std::uint16_t DiskOpen(std::string_view path, const OpenRequest &request, Opened
         int folder = p.watched_way ? emu::TheMachine().folders.descriptor(p.parent) : -1;
         fd = folder >= 0 ? ::openat(folder, p.name.c_str(), flags, mode)
                          : ::open(p.linux_path().c_str(), flags, mode);
-        if (fd >= 0)
+        // Where the index alone found no match for the name, nothing has
+        // changed it since within this call: no second look for the name.
+        if (fd >= 0 && p.missing_in_index)
+            emu::TheMachine().folders.added_missing(p.parent, p.name);
+        else if (fd >= 0)
             emu::TheMachine().folders.added(p.parent, p.name);
         opened.action_taken = kCreated;
         // What the umask leaves of the owner's write (a folder's default

@@ -228,6 +228,13 @@ void FolderIndex::added(const std::string &dir, const std::string &name) {
         enter(it->second, name);
 }
 
+void FolderIndex::added_missing(const std::string &dir, const std::string &name) {
+    if (auto it = folders_.find(dir); it != folders_.end()) {
+        it->second.names.emplace(name);
+        ++generation_;
+    }
+}
+
 void FolderIndex::removed(const std::string &dir, const std::string &name) {
     if (auto it = folders_.find(dir); it != folders_.end())
         erase(dir, it->second, name);

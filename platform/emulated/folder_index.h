@@ -51,6 +51,9 @@ class FolderIndex {
 
     // What the machine itself made or removed in `dir`.
     void added(const std::string &dir, const std::string &name);
+    // The same for a name the index said, unchanged since, that `dir` has
+    // no match for: entered without looking for it again.
+    void added_missing(const std::string &dir, const std::string &name);
     void removed(const std::string &dir, const std::string &name);
 
     std::size_t folders() const { return folders_.size(); }

@@ -159,6 +159,7 @@ void ResolvedPath::clear() {
     link = false;
     through_link = false;
     watched_way = false;
+    missing_in_index = false;
 }
 
 std::uint16_t ResolveDosPath(std::string_view path, const PathLookup &lookup, ResolvedPath &out) {
@@ -369,6 +370,8 @@ std::uint16_t ResolveOnMachine(std::string_view path, ResolvedPath &out) {
     }
     std::uint16_t error = ResolveDosPath(path, lookup, out, machine.path_work);
     out.watched_way = error == 0 && lookup.looked_only_into_indexed_folders();
+    out.missing_in_index =
+        out.watched_way && out.kind == NodeKind::kMissing && lookup.answered_from_index();
     // Only a path from a drive's root: the answer then depends on nothing
     // but the index (a relative one would also on the current directory).
     bool from_root = path.size() >= 3 && path[1] == ':' && IsSeparator(path[2]);

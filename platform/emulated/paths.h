@@ -87,6 +87,10 @@ struct ResolvedPath {
     // folder index (set by ResolveOnMachine): each is watched, so none of
     // them can move before the next call without the index knowing.
     bool watched_way = false;
+    // The last name is missing as the index alone said, with no look at the
+    // disk on the way (set by ResolveOnMachine): the index has no match for
+    // it until it changes.
+    bool missing_in_index = false;
 
     // The Linux path of the name itself (a link, not where it leads).
     std::string linux_path() const { return name.empty() ? parent : LinuxChild(parent, name); }
