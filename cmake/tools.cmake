@@ -14,6 +14,7 @@ add_library(vlrkpack_lib STATIC
   ${CMAKE_SOURCE_DIR}/tools/vlrkpack/build.cpp
   ${CMAKE_SOURCE_DIR}/tools/vlrkpack/cli.cpp
   ${CMAKE_SOURCE_DIR}/tools/vlrkpack/embed.cpp
+  ${CMAKE_SOURCE_DIR}/tools/vlrkpack/files.cpp
   ${CMAKE_SOURCE_DIR}/tools/vlrkpack/list.cpp
   ${CMAKE_SOURCE_DIR}/tools/vlrkpack/pe_image.cpp
   ${CMAKE_SOURCE_DIR}/tools/vlrkpack/targets.cpp)

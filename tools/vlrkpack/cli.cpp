@@ -1,12 +1,8 @@
 // cli.cpp -- the vlrkpack command line: build, embed, list, notices.
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <fstream>
 #include <iomanip>
 #include <map>
 #include <ostream>
-#include <unistd.h>
 
 #include "tools/vlrkpack/pack.h"
 #include "tools/vlrkpack/pe_image.h"
@@ -31,7 +27,8 @@ constexpr Command kCommands[] = {
      "level 9. The same folder always gives the same bytes.\n"
      "  --main FILE   the product's main program, relative to DIR, in its exact case\n"
      "                (the installer writes it first and starts it at the end)\n"
-     "  -o PAYLOAD    the payload to write, in an existing folder outside DIR\n"},
+     "  -o PAYLOAD    the payload to write, in an existing folder outside DIR\n"
+     "                (or a device or pipe, such as /dev/stdout, written into)\n"},
     {"embed",
      "vlrkpack embed (--target linux|windows | --installer IN)\n"
      "                (--payload PAYLOAD | --no-payload) [--resources RES] -o OUT\n",
@@ -44,7 +41,8 @@ constexpr Command kCommands[] = {
      "  --payload PAYLOAD   a payload that vlrkpack build made\n"
      "  --no-payload        no payload: the installer without one\n"
      "  --resources RES     the dialogs and icon (a .res image) to use instead\n"
-     "  -o OUT              the installer to write, in an existing folder\n"},
+     "  -o OUT              the installer to write, in an existing folder\n"
+     "                      (or a device or pipe, such as /dev/stdout, written into)\n"},
     {"list", "vlrkpack list FILE\n",
      "Lists the entries that an installer, a resource image or a payload carries,\n"
      "like unzip -l, and verifies the compressed stream to its end and its\n"
@@ -147,6 +145,12 @@ std::uint32_t ParseLength(const std::string &text) {
     return value;
 }
 
+// Where the line about what was written goes: not into the output itself
+// when that is the standard output (-o /dev/stdout).
+std::ostream &Summary(const fs::path &target, std::ostream &out, std::ostream &err) {
+    return IsStandardOutput(target) ? err : out;
+}
+
 // A payload written into the product folder would be packed into the next one.
 void CheckOutsideProduct(const fs::path &dir, const fs::path &target) {
     std::error_code ec;
@@ -158,7 +162,7 @@ void CheckOutsideProduct(const fs::path &dir, const fs::path &target) {
                     dir.string() + "; write it elsewhere");
 }
 
-int Build(std::span<const std::string> args, std::ostream &out) {
+int Build(std::span<const std::string> args, std::ostream &out, std::ostream &err) {
     // --length is for tests: it writes a chosen compressed length in front.
     Options options = Parse(args, {"--main", "-o", "--length"}, {});
     if (options.words.size() != 1)
@@ -176,7 +180,8 @@ int Build(std::span<const std::string> args, std::ostream &out) {
     WriteFileBytes(target, payload,
                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                        fs::perms::others_read);
-    out << target.string() << ": " << files.size() << " entries, " << payload.size() << " bytes\n";
+    Summary(target, out, err) << target.string() << ": " << files.size() << " entries, "
+                              << payload.size() << " bytes\n";
     return 0;
 }
 
@@ -266,8 +271,11 @@ int Embed(std::span<const std::string> args, const fs::path &program_dir, std::o
     WriteFileBytes(target, result,
                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                        fs::perms::others_read | fs::perms::others_exec);
-    out << target.string() << ": " << result.size() << " bytes"
-        << (payload_path ? ", payload " + std::to_string(payload.size()) + " bytes" : "") << "\n";
+    Summary(target, out, err) << target.string() << ": " << result.size() << " bytes"
+                              << (payload_path
+                                      ? ", payload " + std::to_string(payload.size()) + " bytes"
+                                      : "")
+                              << "\n";
     return 0;
 }
 
@@ -316,64 +324,6 @@ int Notices(std::span<const std::string> args, std::ostream &out) {
 
 } // namespace
 
-std::vector<std::byte> ReadFileBytes(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw Error(path.string() + ": cannot be opened (" + std::strerror(errno) + ")");
-    std::vector<char> text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw Error(path.string() + ": cannot be read (" + std::strerror(errno) + ")");
-    std::vector<std::byte> bytes(text.size());
-    if (!text.empty()) // an empty file has no buffer to copy from
-        std::memcpy(bytes.data(), text.data(), text.size());
-    return bytes;
-}
-
-void CheckWritable(const fs::path &path) {
-    std::error_code ec;
-    fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    if (fs::is_directory(path, ec))
-        throw Error(path.string() + ": a folder; name the file to write, " +
-                    (path / "NAME").string() + " for one inside it");
-    fs::file_status status = fs::status(folder, ec);
-    if (!fs::exists(status))
-        throw Error(path.string() + ": cannot be written: the folder " + folder.string() +
-                    " does not exist; make it first (mkdir -p " + folder.string() +
-                    ") or write elsewhere");
-    if (!fs::is_directory(status))
-        throw Error(path.string() + ": cannot be written: " + folder.string() + " is not a folder");
-    if (::access(folder.c_str(), W_OK) != 0)
-        throw Error(path.string() + ": cannot be written: the folder " + folder.string() +
-                    " is not writable for you (" + std::strerror(errno) + ")");
-}
-
-void WriteFileBytes(const fs::path &path, std::span<const std::byte> bytes, fs::perms perms) {
-    CheckWritable(path);
-    fs::path temporary = path;
-    temporary += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        int opened = file ? 0 : errno;
-        file.write(reinterpret_cast<const char *>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        file.close();
-        if (!file) {
-            std::string reason = std::strerror(opened ? opened : errno);
-            std::error_code ec;
-            fs::remove(temporary, ec);
-            throw Error(path.string() + ": cannot be written (" + reason + ")");
-        }
-    }
-    std::error_code ec;
-    fs::permissions(temporary, perms, ec);
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        std::string reason = ec.message();
-        fs::remove(temporary, ec);
-        throw Error(path.string() + ": cannot be written (" + reason + ")");
-    }
-}
-
 int Run(std::span<const std::string> args, std::ostream &out, std::ostream &err,
         const fs::path &program_dir) {
     const Command *command = nullptr;
@@ -406,7 +356,7 @@ int Run(std::span<const std::string> args, std::ostream &out, std::ostream &err,
         }
         try {
             if (name == "build")
-                return Build(rest, out);
+                return Build(rest, out, err);
             if (name == "embed")
                 return Embed(rest, program_dir, out, err);
             if (name == "notices")

@@ -156,9 +156,22 @@ std::string_view ThirdPartyNotices();
 
 std::vector<std::byte> ReadFileBytes(const std::filesystem::path &path);
 // Throws Error saying what to do when `path` cannot be written: its folder
-// is missing, is no folder or is not writable, or the path is a folder.
+// is missing, is no folder or is not writable, or the path is a folder; a
+// device or a pipe must be writable itself.
 void CheckWritable(const std::filesystem::path &path);
-// Writes through a temporary file beside `path`, then renames it into place.
+// How WriteFileBytes writes `path`. Throws Error for a folder or a socket.
+enum class OutputWay {
+    Replace,      // a new file, a file or a link to one (the link itself is
+                  // replaced): through a temporary file renamed over the name,
+                  // so a kill leaves the old file or the new one whole
+    Into,         // a device or a pipe, or a link to one: written into as it is
+    IntoTruncated // a file behind an open descriptor (/dev/stdout, /dev/fd/N):
+                  // emptied and written into, as a shell's > does
+};
+OutputWay WayToWrite(const std::filesystem::path &path);
+// Whether `path` is what this process's standard output writes to.
+bool IsStandardOutput(const std::filesystem::path &path);
+// Writes `bytes` to `path` the way WayToWrite says; `perms` are a new file's.
 void WriteFileBytes(const std::filesystem::path &path, std::span<const std::byte> bytes,
                     std::filesystem::perms perms);
 
