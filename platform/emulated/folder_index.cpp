@@ -50,6 +50,7 @@ int FolderIndex::release_notices() {
     watched_.clear(); // the descriptor's close removes the watches
     for (auto &[path, folder] : folders_)
         close_descriptor(folder);
+    last_entered_folder_ = nullptr;
     folders_.clear();
     looks_.clear();
     ++generation_;
@@ -90,6 +91,11 @@ void FolderIndex::refresh() {
             if (folder == folders_.end() || event->len == 0)
                 continue;
             std::string_view name = event->name; // NUL-padded by the kernel
+            if ((event->mask & IN_CREATE) && &folder->second == last_entered_folder_ &&
+                name == last_entered_) {
+                last_entered_folder_ = nullptr; // entered, and still there
+                continue;
+            }
             if (event->mask & (IN_CREATE | IN_MOVED_TO))
                 enter(folder->second, name);
             else if (event->mask & (IN_DELETE | IN_MOVED_FROM))
@@ -121,6 +127,7 @@ FolderIndex::Folder *FolderIndex::Load(const std::string &dir) {
         // The same folder under another path: one index for one watch.
         if (auto same = folders_.find(old->second); same != folders_.end()) {
             close_descriptor(same->second);
+            last_entered_folder_ = nullptr;
             folders_.erase(same);
         }
         watched_.erase(old);
@@ -189,6 +196,7 @@ void FolderIndex::enter(Folder &folder, std::string_view name) {
 
 void FolderIndex::erase(const std::string &dir, Folder &folder, const std::string &name) {
     ++generation_;
+    last_entered_folder_ = nullptr;
     auto [first, last] = folder.names.equal_range(name);
     for (auto it = first; it != last; ++it)
         if (*it == name) {
@@ -224,14 +232,19 @@ void FolderIndex::close_descriptor(Folder &folder) {
 }
 
 void FolderIndex::added(const std::string &dir, const std::string &name) {
-    if (auto it = folders_.find(dir); it != folders_.end())
+    if (auto it = folders_.find(dir); it != folders_.end()) {
         enter(it->second, name);
+        last_entered_folder_ = &it->second;
+        last_entered_ = name;
+    }
 }
 
 void FolderIndex::added_missing(const std::string &dir, const std::string &name) {
     if (auto it = folders_.find(dir); it != folders_.end()) {
         it->second.names.emplace(name);
         ++generation_;
+        last_entered_folder_ = &it->second;
+        last_entered_ = name;
     }
 }
 
@@ -241,6 +254,7 @@ void FolderIndex::removed(const std::string &dir, const std::string &name) {
 }
 
 void FolderIndex::drop_tree(const std::string &dir) {
+    last_entered_folder_ = nullptr;
     std::vector<std::string> gone;
     for (const auto &[path, folder] : folders_)
         if (path == dir || Below(path, dir))
@@ -267,6 +281,7 @@ void FolderIndex::drop_all() {
     watched_.clear();
     for (auto &[path, folder] : folders_)
         close_descriptor(folder);
+    last_entered_folder_ = nullptr;
     folders_.clear();
     looks_.clear();
     ++generation_;

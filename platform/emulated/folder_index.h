@@ -103,6 +103,11 @@ class FolderIndex {
     std::size_t descriptors_ = 0; // folders that hold one now
     std::unordered_map<std::string, Folder> folders_;
     std::unordered_map<int, std::string> watched_; // watch -> folder
+    // The name the machine entered last and its folder, while that entry
+    // is surely still there (forgotten at any erase or drop): the notice of
+    // its own create then needs no lookup to find it entered.
+    const Folder *last_entered_folder_ = nullptr;
+    std::string last_entered_;
 };
 
 } // namespace emu
