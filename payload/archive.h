@@ -20,6 +20,10 @@
 #define PAYLOAD_STAGING_SIZE 0xFFF8 /* 65,528: the largest refill of compressed bytes */
 #define PAYLOAD_AHEAD_SIZE 0x40000  /* decompressed bytes in one buffer inflated ahead */
 #define PAYLOAD_RING_SLOTS 4        /* buffers the payload is inflated ahead into */
+/* Decompressed bytes the open inflates on the copy's thread before the worker
+   takes over: the archive's header and its first entries, and the whole of a
+   very small product. */
+#define PAYLOAD_FIRST_SIZE 0x4000
 
 #define ARCHIVE_HEADER_SIZE 6 /* EntryCount and TotalSize */
 #define ARCHIVE_NAME_FIELD 50 /* the reader's name field, the NUL included */

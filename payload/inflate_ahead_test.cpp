@@ -216,6 +216,22 @@ TEST_F(InflateAheadTest, AStreamThatEndsInItsFirstBufferStartsNoWorker) {
     EXPECT_TRUE(alone.files == ahead.files) << "the files differ";
 }
 
+TEST_F(InflateAheadTest, AStreamThatEndsJustPastTheOpensPieceIsTheSameBothWays) {
+    // The open inflates only a short first piece; the worker takes the rest
+    // even when that is the stream's end, sound or not.
+    std::vector<vlrkpack::MemoryEntry> entries = {{"VLRK.EXE", Noise(30000, 7)},
+                                                  {"README.TXT", Text(9000, 8)}};
+    Bytes good = vlrkpack::CompressPayload(vlrkpack::ArchiveBytes(entries));
+    Outcome out = Compare(good);
+    EXPECT_EQ(out.copied, 0);
+    EXPECT_EQ(out.files.size(), 2u);
+    Bytes wrong_check = good;
+    wrong_check.back() ^= std::byte{0x01};
+    out = Compare(wrong_check);
+    EXPECT_EQ(out.copied, -1);
+    EXPECT_EQ(out.reports, std::vector<std::string>{kCorrupt});
+}
+
 TEST_F(InflateAheadTest, TheWorkerIsGoneWhenThePayloadIsLeftUnread) {
     // Opened and closed without a copy, as when the person leaves the
     // wizard; and a machine that ends under an open payload.

@@ -172,12 +172,14 @@ static WORD ReadAhead(BYTE *destination, WORD count) {
 }
 
 /* Starts the worker over fresh counters; without either, the copy's
-   thread inflates for itself. The first buffer is inflated here, on the
-   copy's thread: the archive's header is read from it at once, and a new
-   thread can take milliseconds to run at all. A stream that ended or broke
-   within it leaves the worker nothing to do, and none is started. */
+   thread inflates for itself. A short first piece is inflated here, on the
+   copy's thread, into the first slot: the archive's header is read from it
+   at once, and a new thread can take milliseconds to run at all; the rest
+   is the worker's, so that the open costs the copy's thread little. A
+   stream that ended or broke within that piece leaves the worker nothing to
+   do, and none is started. */
 static void StartInflatingAhead(void) {
-    DWORD first = InflateInto(PayloadReader.Ring, PAYLOAD_AHEAD_SIZE);
+    DWORD first = InflateInto(PayloadReader.Ring, PAYLOAD_FIRST_SIZE);
     if (PayloadReader.State == READ_GOING) {
         PayloadReader.FreeSlots = CreateCounter(PAYLOAD_RING_SLOTS - 1);
         PayloadReader.FilledSlots = CreateCounter(1);
@@ -191,7 +193,7 @@ static void StartInflatingAhead(void) {
         DeleteCounter(PayloadReader.FilledSlots);
         PayloadReader.FreeSlots = PayloadReader.FilledSlots = 0;
         PayloadReader.WorkerSlot = 0;
-        /* Without a worker the first buffer is simply the ahead buffer. */
+        /* Without a worker the first piece is simply the ahead buffer. */
         PayloadReader.Ahead = PayloadReader.Ring;
         PayloadReader.AheadStart = 0;
         PayloadReader.AheadEnd = first;
