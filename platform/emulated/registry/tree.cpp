@@ -2,7 +2,6 @@
 #include "platform/emulated/registry/tree.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
 #include "formats/folded_text.h"
@@ -57,33 +56,12 @@ namespace {
 
 constexpr std::size_t kScanned = 8; // more children than this are indexed
 
-// The case rule as a table: a name is compared and hashed one load a byte.
-constexpr std::array<unsigned char, 256> kFolded = [] {
-    std::array<unsigned char, 256> folded{};
-    for (std::size_t c = 0; c < folded.size(); ++c)
-        folded[c] = static_cast<unsigned char>(ansi::FoldCase(static_cast<char>(c)));
-    return folded;
-}();
-
-unsigned char Folded(char c) {
-    return kFolded[static_cast<unsigned char>(c)];
-}
-
 bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Folded(a[i]) != Folded(b[i]))
-            return false;
-    return true;
+    return ansi::SameText(a, b);
 }
 
-// ansi::FoldedHash's value, from the table.
 std::size_t NameHash(std::string_view name) {
-    std::size_t h = 14695981039346656037ull;
-    for (char c : name)
-        h = (h ^ Folded(c)) * 1099511628211ull;
-    return h;
+    return ansi::FoldedHash{}(name);
 }
 
 } // namespace
