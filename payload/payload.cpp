@@ -51,7 +51,8 @@ static BOOL TakeHeader(void) {
 /* The refill/inflate loop: up to `count` decompressed bytes at `destination`.
    Stops when the output is full, when the compressed bytes are used up, or
    when the stream ends or breaks. An ended stream gives nothing more, and a
-   broken one stays broken: the trailer is compared once. */
+   broken one stays broken. The bytes are summed, and the trailer compared,
+   by the copy's thread as it takes them (TakeInflated, CompareTrailer). */
 static DWORD InflateInto(BYTE *destination, DWORD count) {
     if (PayloadReader.Decompressor == NULL || PayloadReader.State != READ_GOING)
         return 0;
@@ -93,13 +94,30 @@ static DWORD InflateInto(BYTE *destination, DWORD count) {
         if (step->InLeft == 0 && PayloadReader.Remaining == 0 && step->OutLeft == room)
             break; /* the stream is cut short: nothing more will come */
     }
-    DWORD got = count - step->OutLeft;
-    PayloadReader.Check = UpdateAdler32(PayloadReader.Check, destination, got);
-    if (PayloadReader.State == READ_ENDED) {
-        DWORD trailer = 0;
-        if (!ReadTrailer(&trailer) || trailer != PayloadReader.Check)
-            PayloadReader.State = READ_BROKEN;
-    }
+    return count - step->OutLeft;
+}
+
+/* The copy's thread sums each buffer as it takes it: the worker only inflates. */
+static void TakeInflated(const BYTE *bytes, DWORD count) {
+    PayloadReader.Check = UpdateAdler32(PayloadReader.Check, bytes, count);
+}
+
+/* Once every inflated byte is summed: an ended stream's trailer must match.
+   Called on the copy's thread, with no worker inflating, so that nothing
+   else touches the state; a broken stream stays broken. */
+static void CompareTrailer(void) {
+    if (PayloadReader.State != READ_ENDED)
+        return;
+    DWORD trailer = 0;
+    if (!ReadTrailer(&trailer) || trailer != PayloadReader.Check)
+        PayloadReader.State = READ_BROKEN;
+}
+
+/* Inflated on the copy's thread itself: summed and, at the end, compared at once. */
+static DWORD InflateAndTake(BYTE *destination, DWORD count) {
+    DWORD got = InflateInto(destination, count);
+    TakeInflated(destination, got);
+    CompareTrailer();
     return got;
 }
 
@@ -124,7 +142,7 @@ static void InflateAhead(LPVOID) {
 static DWORD NextAhead(void) {
     if (PayloadReader.Worker == 0) {
         PayloadReader.Ahead = PayloadReader.Ring;
-        return InflateInto(PayloadReader.Ring, PAYLOAD_AHEAD_SIZE);
+        return InflateAndTake(PayloadReader.Ring, PAYLOAD_AHEAD_SIZE);
     }
     if (PayloadReader.AheadEnded)
         return 0;
@@ -140,8 +158,12 @@ static DWORD NextAhead(void) {
     PayloadReader.HoldsSlot = TRUE;
     PayloadReader.Ahead = PayloadReader.Ring + (DWORD)PayloadReader.TakenSlot * PAYLOAD_AHEAD_SIZE;
     DWORD length = PayloadReader.SlotLength[PayloadReader.TakenSlot];
-    if (length == 0)
+    TakeInflated(PayloadReader.Ahead, length);
+    if (length == 0) {
+        /* The worker's last slot: it inflates no more, and the state is ours. */
         PayloadReader.AheadEnded = TRUE;
+        CompareTrailer();
+    }
     return length;
 }
 
@@ -193,6 +215,8 @@ static void StartInflatingAhead(void) {
         DeleteCounter(PayloadReader.FilledSlots);
         PayloadReader.FreeSlots = PayloadReader.FilledSlots = 0;
         PayloadReader.WorkerSlot = 0;
+        TakeInflated(PayloadReader.Ring, first);
+        CompareTrailer();
         /* Without a worker the first piece is simply the ahead buffer. */
         PayloadReader.Ahead = PayloadReader.Ring;
         PayloadReader.AheadStart = 0;

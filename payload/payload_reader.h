@@ -9,7 +9,7 @@
 #include "startup/setup.h"
 
 #define READ_GOING 0
-#define READ_ENDED 1   /* the deflate data ended and the trailer matched */
+#define READ_ENDED 1   /* the deflate data ended; the trailer matched once compared */
 #define READ_BROKEN -1 /* a bad header, bad data, a missing or wrong trailer */
 
 typedef struct tagPAYLOADREADER {
@@ -24,7 +24,8 @@ typedef struct tagPAYLOADREADER {
     INFLATESTEP Step;         /* what the inflater has left of the staging buffer */
     std::int16_t State;       /* READ_GOING, READ_ENDED or READ_BROKEN */
     /* The reader computes the Adler-32 of what it inflates with a quicker
-       sum than zlib's own, and compares it with the trailer itself. */
+       sum than zlib's own, and compares it with the trailer itself: on the
+       copy's thread, over each buffer as the copy takes it. */
     DWORD Check;
     HGLOBAL StagingHandle; /* 0 when not allocated */
     BYTE *Staging;         /* non-null exactly while the staging buffer is locked */
