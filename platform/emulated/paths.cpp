@@ -2,6 +2,7 @@
 #include "platform/emulated/paths.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxPathChars = 259;
 constexpr std::size_t kMaxNameChars = 255;
 
-bool IsSeparator(char c) {
+constexpr bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
@@ -33,20 +34,40 @@ bool IsLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// What a path's character is to AddComponents, by table: it runs over every
+// character of every path a DOS call names, so one look a character.
+enum class CharClass : std::uint8_t { kPlain, kSeparator, kForbidden };
+
+constexpr std::array<CharClass, 256> kCharClasses = [] {
+    std::array<CharClass, 256> classes{};
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        char c = static_cast<char>(i);
+        classes[i] = IsSeparator(c)                      ? CharClass::kSeparator
+                     : winnames::IsForbiddenCharacter(c) ? CharClass::kForbidden
+                                                         : CharClass::kPlain;
+    }
+    return classes;
+}();
+
+CharClass ClassOf(char c) {
+    return kCharClasses[static_cast<unsigned char>(c)];
+}
+
 // Appends the names of `text` to `names`: empty names (doubled separators)
 // and "." are dropped, ".." takes the last name back and fails at the root.
 std::uint16_t AddComponents(std::string_view text, std::vector<std::string> &names) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (IsSeparator(text[i])) {
-            ++i;
+    const char *at = text.data();
+    const char *const end = at + text.size();
+    while (at != end) {
+        if (ClassOf(*at) == CharClass::kSeparator) {
+            ++at;
             continue;
         }
-        std::size_t end = i;
-        while (end < text.size() && !IsSeparator(text[end]))
-            ++end;
-        std::string_view part = text.substr(i, end - i);
-        i = end;
+        const char *const begin = at;
+        bool forbidden = false;
+        for (CharClass c; at != end && (c = ClassOf(*at)) != CharClass::kSeparator; ++at)
+            forbidden = forbidden || c == CharClass::kForbidden;
+        std::string_view part(begin, static_cast<std::size_t>(at - begin));
         if (part == ".")
             continue;
         if (part == "..") {
@@ -55,11 +76,11 @@ std::uint16_t AddComponents(std::string_view text, std::vector<std::string> &nam
             names.pop_back();
             continue;
         }
-        // Trailing dots and blanks are no part of a DOS name ("NAME." is NAME).
+        // Trailing dots and blanks are no part of a DOS name ("NAME." is NAME);
+        // neither is a forbidden character, so `forbidden` holds for what is left.
         while (!part.empty() && (part.back() == '.' || part.back() == ' '))
             part.remove_suffix(1);
-        if (part.empty() || part.size() > kMaxNameChars ||
-            std::any_of(part.begin(), part.end(), winnames::IsForbiddenCharacter))
+        if (part.empty() || part.size() > kMaxNameChars || forbidden)
             return dos::kPathNotFound;
         names.emplace_back(part);
     }
