@@ -319,6 +319,7 @@ void Write(DosMachine &m, Call c) {
     }
     if (c.r.ds_dx == nullptr)
         return c.fail(kAccessDenied);
+    m.written_since_flush = true;
     IoResult io = slot->file->write({reinterpret_cast<const std::byte *>(c.r.ds_dx), c.r.cx});
     if (io.error != 0)
         return c.fail(io.error);
@@ -466,9 +467,12 @@ void Settle(DosMachine &m, const DOSREGS &regs, std::uint16_t key) {
         m.just_created.held = false;
     // Writes gathered on a handle reach the file before any other function
     // runs, so every other handle and every path function sees them.
+    if (!m.written_since_flush)
+        return;
     for (std::size_t i = 0; i < m.file_slots && i < kMaxHandles; ++i)
         if (m.handles[i].file)
             m.handles[i].file->flush();
+    m.written_since_flush = false;
 }
 
 bool Offers(const DosMachine &m, std::uint16_t key) {
