@@ -9,6 +9,19 @@
 #include <time.h>
 #include <unistd.h>
 
+// Under AddressSanitizer a kept block's memory stays poisoned until it is
+// handed out again, so a use of freed memory is still seen.
+#if defined(__SANITIZE_ADDRESS__)
+#define VLRK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VLRK_ASAN 1
+#endif
+#endif
+#ifdef VLRK_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "platform/emulated/machine.h"
 #include "platform/emulated/paths.h"
 #include "platform/strings/copied_pages.h"
@@ -74,26 +87,64 @@ bool Fails(long &countdown) {
 
 using emu::TheMachine;
 
+namespace {
+// The largest freed block whose memory is kept for the next GlobalAlloc of its size.
+constexpr std::uint32_t kKeptBlockBytes = 64 * 1024;
+
+#ifdef VLRK_ASAN
+void Poison(const std::byte *p, std::size_t n) {
+    __asan_poison_memory_region(p, n);
+}
+void Unpoison(const std::byte *p, std::size_t n) {
+    __asan_unpoison_memory_region(p, n);
+}
+#else
+void Poison(const std::byte *, std::size_t) {}
+void Unpoison(const std::byte *, std::size_t) {}
+#endif
+} // namespace
+
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
     auto &kernel = TheMachine().kernel;
     if (emu::Fails(kernel.fail_alloc_after) || emu::FailCall("GlobalAlloc"))
         return 0;
     if (bytes > 16u * 1024 * 1024) // far more than a Windows 3.1 machine hands out
         return 0;
-    emu::GlobalBlock block;
-    block.size = bytes;
-    if (bytes != 0) {
-        // As on Windows, only GMEM_ZEROINIT clears the block: the payload's ring
-        // (half a megabyte) is then first touched by the thread that fills it.
-        block.owned = std::make_unique_for_overwrite<std::byte[]>(bytes);
-        if (flags & GMEM_ZEROINIT)
-            std::memset(block.owned.get(), 0, bytes);
-        block.data = block.owned.get();
+    auto node = std::move(kernel.spare_block);
+    if (!node) {
+        decltype(kernel.blocks) fresh;
+        node = fresh.extract(fresh.emplace(0, emu::GlobalBlock()).first);
     }
+    emu::GlobalBlock &block = node.mapped();
+    if (block.size == bytes && block.owned) {
+        Unpoison(block.data, bytes);
+    } else {
+        block.owned.reset();
+        block.data = nullptr;
+        if (bytes != 0) {
+            // As on Windows, only GMEM_ZEROINIT clears the block: the payload's ring
+            // (half a megabyte) is then first touched by the thread that fills it.
+            block.owned = std::make_unique_for_overwrite<std::byte[]>(bytes);
+            block.data = block.owned.get();
+        }
+    }
+    block.size = bytes;
+    block.locks = 0;
+    block.resource = false;
+    if (block.data && (flags & GMEM_ZEROINIT))
+        std::memset(block.data, 0, bytes);
     std::uint16_t handle = kernel.new_handle();
-    if (block.data)
-        kernel.by_address[block.data] = handle;
-    kernel.blocks.emplace(handle, std::move(block));
+    if (block.data) {
+        if (kernel.spare_address) {
+            kernel.spare_address.key() = block.data;
+            kernel.spare_address.mapped() = handle;
+            kernel.by_address.insert(std::move(kernel.spare_address));
+        } else {
+            kernel.by_address[block.data] = handle;
+        }
+    }
+    node.key() = handle;
+    kernel.blocks.insert(std::move(node));
     return handle;
 }
 
@@ -120,9 +171,18 @@ HGLOBAL GlobalFree(HGLOBAL handle) {
     auto it = kernel.blocks.find(handle);
     if (it == kernel.blocks.end() || it->second.resource)
         return handle;
-    if (it->second.data)
-        kernel.by_address.erase(it->second.data);
-    kernel.blocks.erase(it);
+    if (it->second.data) {
+        auto address = kernel.by_address.extract(it->second.data);
+        if (!kernel.spare_address)
+            kernel.spare_address = std::move(address);
+    }
+    auto node = kernel.blocks.extract(it);
+    // A large block's memory goes back to the heap at once.
+    if (node.mapped().size > kKeptBlockBytes)
+        node.mapped().owned.reset();
+    else if (node.mapped().owned)
+        Poison(node.mapped().data, node.mapped().size);
+    kernel.spare_block = std::move(node);
     return 0;
 }
 

@@ -27,6 +27,11 @@ struct Kernel {
     // Fault injection: the Nth GlobalAlloc / GlobalLock from now fails (1 = the next).
     long fail_alloc_after = 0;
     long fail_lock_after = 0;
+    // The nodes of the block last freed, kept for the next GlobalAlloc: the copy
+    // allocates and frees one chunk block a file, so it then costs no heap call.
+    // A kept block's memory is reused only for the same size.
+    std::map<std::uint16_t, GlobalBlock>::node_type spare_block;
+    std::map<const std::byte *, std::uint16_t>::node_type spare_address;
 
     std::uint16_t new_handle(); // a free 16-bit handle, never 0
 };
