@@ -25,21 +25,18 @@ static LONG LoggedName(LPCSTR installedPath, LPSTR name) {
         rest++;
 
     /* The rest always fits a path buffer; a longer one is not a path we
-       built, and a cut name would log a file that does not exist. */
+       built, and a cut name would log a file that does not exist. The
+       separators become "$" on the way. */
     for (length = 0; rest[length] != '\0'; length++) {
         if (length == PATH_SIZE - 1)
             return ERROR_INVALID_PARAMETER;
-        name[length] = rest[length];
+        name[length] = (rest[length] == '\\' || rest[length] == '/') ? '$' : rest[length];
     }
     name[length] = '\0';
     /* Nothing left names no file: an empty subkey name would set the value
        of "Viewlark\installed" itself. */
     if (length == 0)
         return ERROR_INVALID_PARAMETER;
-
-    for (i = 0; name[i] != '\0'; i++)
-        if (name[i] == '\\' || name[i] == '/')
-            name[i] = '$';
     return ERROR_SUCCESS;
 }
 
