@@ -20,9 +20,18 @@ namespace emu {
 
 namespace {
 
+// The owner of the one machine. The view TheMachine reads is forgotten
+// only once the machine is gone, as the owner alone was before.
+struct Owner {
+    struct ForgetView {
+        ~ForgetView() { detail::the_machine = nullptr; }
+    } forget; // destroyed after `machine`
+    std::unique_ptr<Machine> machine;
+};
+
 std::unique_ptr<Machine> &Current() {
-    static std::unique_ptr<Machine> current;
-    return current;
+    static Owner owner;
+    return owner.machine;
 }
 
 std::string Lower(std::string s) {
@@ -182,21 +191,23 @@ void PlaceModule(Machine &m, const std::filesystem::path &module) {
     }
 }
 
+} // namespace
+
+namespace detail {
+
+constinit Machine *the_machine = nullptr;
+
 // Made out of line: the check in TheMachine, asked on every call of the
 // platform, then needs no registers saved.
-[[gnu::noinline]] Machine &MakeMachine(std::unique_ptr<Machine> &current) {
-    current = std::make_unique<Machine>();
+[[gnu::noinline]] Machine &MakeMachine() {
+    auto &current = Current();
+    if (!current)
+        current = std::make_unique<Machine>();
+    the_machine = current.get();
     return *current;
 }
 
-} // namespace
-
-Machine &TheMachine() {
-    auto &current = Current();
-    if (current) [[likely]]
-        return *current;
-    return MakeMachine(current);
-}
+} // namespace detail
 
 std::optional<std::filesystem::path> DriveRoot(char letter) {
     Machine &m = TheMachine();
@@ -219,8 +230,10 @@ void ResetMachine(const MachineConfig &config) {
         current->workers.stop_all();
         current->transcript.close();
     }
+    detail::the_machine = nullptr;
     current.reset();
     current = std::make_unique<Machine>();
+    detail::the_machine = current.get();
     Machine &m = *current;
 
     m.prefix = config.prefix.empty() ? DefaultPrefix() : config.prefix;

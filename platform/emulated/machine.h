@@ -78,7 +78,18 @@ struct Machine {
     Workers workers;
 };
 
-Machine &TheMachine();
+namespace detail {
+// The machine once made (owned in machine.cpp), or null: TheMachine runs on
+// every call of the platform, so its usual path is one load and a test.
+extern constinit Machine *the_machine;
+Machine &MakeMachine();
+} // namespace detail
+
+inline Machine &TheMachine() {
+    if (Machine *machine = detail::the_machine) [[likely]]
+        return *machine;
+    return detail::MakeMachine();
+}
 
 struct MachineConfig {
     std::filesystem::path prefix;      // empty: WIN16_PREFIX, else ~/.vlrk16
