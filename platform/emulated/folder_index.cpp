@@ -48,12 +48,7 @@ FolderIndex::~FolderIndex() {
 
 int FolderIndex::release_notices() {
     watched_.clear(); // the descriptor's close removes the watches
-    for (auto &[path, folder] : folders_)
-        close_descriptor(folder);
-    last_entered_folder_ = nullptr;
-    folders_.clear();
-    looks_.clear();
-    ++generation_;
+    forget_folders();
     int notices = notices_;
     notices_ = -1;
     return notices;
@@ -279,6 +274,10 @@ void FolderIndex::drop_all() {
         ::inotify_rm_watch(notices_, watch);
 #endif
     watched_.clear();
+    forget_folders();
+}
+
+void FolderIndex::forget_folders() {
     for (auto &[path, folder] : folders_)
         close_descriptor(folder);
     last_entered_folder_ = nullptr;

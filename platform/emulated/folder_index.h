@@ -96,6 +96,9 @@ class FolderIndex {
     // Forgets `dir` and every folder below it.
     void drop_tree(const std::string &dir);
     void drop_all();
+    // Every folder's entries, descriptor and look count, gone; answers kept
+    // from before are stale from here on.
+    void forget_folders();
 
     int notices_ = -1; // the inotify descriptor, -1 when there is none
     std::unordered_map<std::string, std::uint32_t> looks_; // looks into folders not yet watched
