@@ -223,7 +223,6 @@ void ExtendedOpen(DosMachine &m, Call c, bool long_names) {
     slot.file = std::move(opened.file);
     slot.access = static_cast<std::uint8_t>(access);
     slot.drive = DriveOf(path);
-    m.file_slots = std::max(m.file_slots, handle + 1);
     if (access != 0 && m.first_written_file.empty())
         m.first_written_file = path;
     if (opened.action_taken == kCreated) {
@@ -357,8 +356,6 @@ void Close(DosMachine &m, Call c) {
     // The data is in the file when the handle is closed.
     std::uint16_t error = slot->file ? slot->file->flush() : 0;
     *slot = Slot{};
-    while (m.file_slots > 0 && !m.handles[m.file_slots - 1].file)
-        --m.file_slots;
     c.result(error);
 }
 
@@ -469,7 +466,7 @@ void Settle(DosMachine &m, const DOSREGS &regs, std::uint16_t key) {
     // runs, so every other handle and every path function sees them.
     if (!m.written_since_flush)
         return;
-    for (std::size_t i = 0; i < m.file_slots && i < kMaxHandles; ++i)
+    for (std::size_t i = 0; i < m.handle_count && i < kMaxHandles; ++i)
         if (m.handles[i].file)
             m.handles[i].file->flush();
     m.written_since_flush = false;

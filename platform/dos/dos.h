@@ -110,9 +110,6 @@ struct DosMachine {
         const DiskFile *file = nullptr;
     };
     JustCreated just_created;
-    // One past the highest handle that holds a file: the slots above it
-    // have nothing gathered to flush before a function runs.
-    std::size_t file_slots = 0;
     // A write (40h) has run since the handles were last flushed, so bytes
     // may be gathered on one of them: a function after none has nothing to
     // flush (only a write gathers, and a flush leaves nothing gathered).
