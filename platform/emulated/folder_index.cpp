@@ -137,7 +137,7 @@ FolderIndex::Folder *FolderIndex::Load(const std::string &dir) {
     while (const dirent *entry = ::readdir(listing)) {
         std::string_view name = entry->d_name;
         if (name != "." && name != "..")
-            folder.names.emplace(name);
+            folder.names.insert(name);
     }
     ::closedir(listing);
     watched_[watch] = dir;
@@ -153,18 +153,9 @@ FolderIndex::Match FolderIndex::find(const std::string &dir, std::string_view na
     Folder *folder = Load(dir);
     if (folder == nullptr)
         return Match::kUnindexed;
-    auto [first, last] = folder->names.equal_range(name);
-    if (first == last)
+    const std::string *best = folder->names.best_match(name);
+    if (best == nullptr)
         return Match::kMissing;
-    const std::string *best = nullptr;
-    for (auto it = first; it != last; ++it) {
-        if (*it == name) {
-            best = &*it;
-            break;
-        }
-        if (best == nullptr || *it < *best)
-            best = &*it;
-    }
     found = *best;
     return Match::kFound;
 }
@@ -181,23 +172,16 @@ void FolderIndex::note_folder(const std::string &dir, const std::string &name) {
 }
 
 void FolderIndex::enter(Folder &folder, std::string_view name) {
-    auto [first, last] = folder.names.equal_range(name);
-    for (auto it = first; it != last; ++it)
-        if (*it == name)
-            return;
-    folder.names.emplace(name);
+    if (folder.names.contains(name))
+        return;
+    folder.names.insert(name);
     ++generation_;
 }
 
 void FolderIndex::erase(const std::string &dir, Folder &folder, const std::string &name) {
     ++generation_;
     last_entered_folder_ = nullptr;
-    auto [first, last] = folder.names.equal_range(name);
-    for (auto it = first; it != last; ++it)
-        if (*it == name) {
-            folder.names.erase(it);
-            break;
-        }
+    folder.names.erase(name);
     folder.subfolders.erase(name);
     drop_tree(Child(dir, name));
 }
@@ -236,7 +220,7 @@ void FolderIndex::added(const std::string &dir, const std::string &name) {
 
 void FolderIndex::added_missing(const std::string &dir, const std::string &name) {
     if (auto it = folders_.find(dir); it != folders_.end()) {
-        it->second.names.emplace(name);
+        it->second.names.insert(name);
         ++generation_;
         last_entered_folder_ = &it->second;
         last_entered_ = name;

@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "formats/folded_text.h"
+#include "platform/emulated/folded_names.h"
 
 namespace emu {
 
@@ -74,17 +74,10 @@ class FolderIndex {
     static constexpr std::uint32_t kLooksBeforeWatching = 8;
 
   private:
-    // Looked up by a view of the name, with no string made for it.
-    struct NameHash : ansi::FoldedHash {
-        using is_transparent = void;
-    };
-    struct NameEqual : ansi::FoldedEqual {
-        using is_transparent = void;
-    };
     struct Folder {
         int watch = -1;
         int descriptor = -1; // see descriptor(); opened at the first ask
-        std::unordered_multiset<std::string, NameHash, NameEqual> names;
+        FoldedNames names;
         std::unordered_set<std::string> subfolders; // entries known to be real folders
     };
 
