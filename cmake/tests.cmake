@@ -32,6 +32,13 @@ foreach(tests platform_tests unit_tests)
                        PROPERTIES ENVIRONMENT "WIN16_PREFIX=")
 endforeach()
 
+# The DOS calls and the folder index once more where every call reads the
+# kernel's notices, as where io_uring cannot be had.
+add_test(NAME platform_tests_reading_notices
+         COMMAND platform_tests --gtest_filter=DosTest.*:DosPathHost.*:FolderNotices.*)
+set_tests_properties(platform_tests_reading_notices PROPERTIES
+                     ENVIRONMENT "WIN16_PREFIX=;WIN16_NO_IO_URING=1")
+
 # What each layer may include (docs/architecture.md).
 add_test(NAME layering_includes COMMAND bash ${CMAKE_SOURCE_DIR}/tests/layering/includes.sh
                                         ${CMAKE_SOURCE_DIR})

@@ -40,6 +40,7 @@ FolderIndex::FolderIndex() {
 }
 
 FolderIndex::~FolderIndex() {
+    ring_.close();
     for (auto &[path, folder] : folders_)
         close_descriptor(folder);
     if (notices_ >= 0)
@@ -49,15 +50,21 @@ FolderIndex::~FolderIndex() {
 int FolderIndex::release_notices() {
     watched_.clear(); // the descriptor's close removes the watches
     forget_folders();
+    ring_.close(); // and no poll of ours holds it
     int notices = notices_;
     notices_ = -1;
     return notices;
 }
 
 void FolderIndex::refresh() {
-#ifdef __linux__
-    if (notices_ < 0 || folders_.empty())
+    if (notices_ < 0 || folders_.empty() || !ring_.pending())
         return;
+    take_notices();
+    ring_.after_read();
+}
+
+void FolderIndex::take_notices() {
+#ifdef __linux__
     alignas(inotify_event) char buffer[16 * 1024];
     // A read hands over every notice that fits; one that leaves room for the
     // longest notice emptied the queue, and a second read would only fail.
@@ -118,6 +125,7 @@ FolderIndex::Folder *FolderIndex::Load(const std::string &dir) {
     int watch = ::inotify_add_watch(notices_, dir.c_str(), kChanges);
     if (watch < 0)
         return nullptr;
+    ring_.watch(notices_); // from the first watch on
     if (auto old = watched_.find(watch); old != watched_.end()) {
         // The same folder under another path: one index for one watch.
         if (auto same = folders_.find(old->second); same != folders_.end()) {

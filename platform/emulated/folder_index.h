@@ -7,8 +7,10 @@
 // (formats/ansi_case.h). The kernel tells of every change to an indexed
 // folder (inotify), ours or anyone else's, and
 // Refresh takes those notices in before each resolution, so an index is never
-// older than the call that reads it. What the machine changes itself it also
-// enters at once. Where the kernel cannot watch a folder, nothing is indexed
+// older than the call that reads it. Whether any are queued it learns from a
+// ring the kernel shares with us (notice_ring.h), without a system call; where
+// that cannot be had it reads the notices each time. What the machine changes
+// itself it also enters at once. Where the kernel cannot watch a folder, nothing is indexed
 // and the resolver reads the folder as it always did.
 #pragma once
 
@@ -19,6 +21,7 @@
 #include <unordered_set>
 
 #include "platform/emulated/folded_names.h"
+#include "platform/emulated/notice_ring.h"
 
 namespace emu {
 
@@ -59,6 +62,10 @@ class FolderIndex {
     std::size_t folders() const { return folders_.size(); }
     // Whether the kernel holds a watch of the index's now.
     bool watching() const { return !watched_.empty(); }
+    // Whether refresh learns of queued notices without a system call here,
+    // and why not where it does not (once a folder is watched).
+    bool notices_ring() const { return ring_.in_use(); }
+    std::string_view notices_ring_refusal() const { return ring_.refusal(); }
     // Moves on at every change to what the index knows: an answer drawn from
     // the index alone holds while it stays the same.
     std::uint64_t generation() const { return generation_; }
@@ -92,8 +99,11 @@ class FolderIndex {
     // Every folder's entries, descriptor and look count, gone; answers kept
     // from before are stale from here on.
     void forget_folders();
+    // Reads every queued notice and takes it in.
+    void take_notices();
 
     int notices_ = -1; // the inotify descriptor, -1 when there is none
+    NoticeRing ring_;  // set up with the first watch
     std::unordered_map<std::string, std::uint32_t> looks_; // looks into folders not yet watched
     std::uint64_t generation_ = 0;
     std::size_t descriptors_ = 0; // folders that hold one now
