@@ -67,7 +67,10 @@ std::size_t NameHash(std::string_view name) {
 } // namespace
 
 // Open addressing over the positions of the children (plus one; 0 is a
-// free slot, kGone one whose child was removed), at most half full. A
+// free slot, kGone one whose child was removed), at most half full. Each
+// slot also keeps the top half of its name's hash, so that a probe reads a
+// child's name only when the hashes agree: a name that is not there (each
+// file the install log gains) costs no look at the children at all. A
 // removed child leaves a hole in `children` until holes are half of it:
 // then they are closed and the index made anew, so that deleting many
 // keys costs time linear in them.
@@ -77,13 +80,14 @@ class RegKey::Index {
 
     RegKey *find(const std::vector<std::unique_ptr<RegKey>> &children,
                  std::string_view name) const {
-        for (std::size_t i = NameHash(name) & mask();; i = (i + 1) & mask()) {
-            std::uint32_t slot = slots_[i];
-            if (slot == 0)
+        std::size_t hash = NameHash(name);
+        for (std::size_t i = hash & mask();; i = (i + 1) & mask()) {
+            const Slot &slot = slots_[i];
+            if (slot.position == 0)
                 return nullptr;
-            if (slot == kGone)
+            if (slot.position == kGone || slot.tag != Tag(hash))
                 continue;
-            RegKey *child = children[slot - 1].get();
+            RegKey *child = children[slot.position - 1].get();
             if (SameName(child->name, name))
                 return child;
         }
@@ -96,12 +100,12 @@ class RegKey::Index {
     }
     void remove(std::vector<std::unique_ptr<RegKey>> &children, const RegKey *child) {
         for (std::size_t i = NameHash(child->name) & mask();; i = (i + 1) & mask()) {
-            std::uint32_t slot = slots_[i];
-            if (slot == 0)
+            std::uint32_t position = slots_[i].position;
+            if (position == 0)
                 return; // not a child
-            if (slot != kGone && children[slot - 1].get() == child) {
-                slots_[i] = kGone;
-                children[slot - 1].reset();
+            if (position != kGone && children[position - 1].get() == child) {
+                slots_[i].position = kGone;
+                children[position - 1].reset();
                 break;
             }
         }
@@ -114,7 +118,7 @@ class RegKey::Index {
         std::size_t size = 16;
         while (size < 2 * children.size())
             size *= 2;
-        slots_.assign(size, 0);
+        slots_.assign(size, Slot{});
         holes_ = 0;
         for (std::size_t i = 0; i < children.size(); ++i) {
             if (children[i])
@@ -126,14 +130,22 @@ class RegKey::Index {
 
   private:
     static constexpr std::uint32_t kGone = 0xFFFFFFFF;
+    struct Slot {
+        std::uint32_t position = 0;
+        std::uint32_t tag = 0;
+    };
+    static std::uint32_t Tag(std::size_t hash) {
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
+    }
     std::size_t mask() const { return slots_.size() - 1; }
     void place(std::string_view name, std::uint32_t position) {
-        std::size_t i = NameHash(name) & mask();
-        while (slots_[i] != 0)
+        std::size_t hash = NameHash(name);
+        std::size_t i = hash & mask();
+        while (slots_[i].position != 0)
             i = (i + 1) & mask();
-        slots_[i] = position;
+        slots_[i] = {position, Tag(hash)};
     }
-    std::vector<std::uint32_t> slots_;
+    std::vector<Slot> slots_;
     std::size_t holes_ = 0;
 };
 
