@@ -25,6 +25,12 @@
    very small product. */
 #define PAYLOAD_FIRST_SIZE 0x4000
 
+/* The packer ends the deflate data with a full flush (an empty stored block,
+   the window reset) after every this many archive bytes, so that an
+   installer may inflate the pieces between on several threads. A stream
+   without them is read all the same. */
+#define PAYLOAD_FLUSH_SPACING 0x100000
+
 #define ARCHIVE_HEADER_SIZE 6 /* EntryCount and TotalSize */
 #define ARCHIVE_NAME_FIELD 50 /* the reader's name field, the NUL included */
 #define ARCHIVE_NAME_MAX 49   /* characters of a name */

@@ -28,17 +28,33 @@ class Deflater {
     Deflater &operator=(const Deflater &) = delete;
     ~Deflater() { deflateEnd(&stream_); }
 
-    void feed(std::span<const std::byte> in) { run(in, Z_NO_FLUSH); }
+    // Every PAYLOAD_FLUSH_SPACING bytes of archive the window is reset and an
+    // empty stored block ends the deflate data so far: what follows never
+    // refers back past it, so an installer can inflate the pieces at once.
+    void feed(std::span<const std::byte> in) {
+        while (!in.empty()) {
+            std::size_t take =
+                std::min<std::size_t>(in.size(), PAYLOAD_FLUSH_SPACING - since_flush_);
+            since_flush_ += take;
+            bool flush = since_flush_ == PAYLOAD_FLUSH_SPACING;
+            run(in.first(take), flush ? Z_FULL_FLUSH : Z_NO_FLUSH);
+            if (flush)
+                since_flush_ = 0;
+            in = in.subspan(take);
+        }
+    }
     std::vector<std::byte> finish() {
         run({}, Z_FINISH);
         return std::move(out_);
     }
 
   private:
+    // `flush` applies once all of `in` is taken.
     void run(std::span<const std::byte> in, int flush) {
         constexpr std::size_t kStep = 64 * 1024;
-        while (!in.empty() || flush == Z_FINISH) {
+        do {
             std::size_t take = std::min<std::size_t>(in.size(), kStep);
+            int step_flush = take == in.size() ? flush : Z_NO_FLUSH;
             stream_.next_in = reinterpret_cast<Bytef *>(const_cast<std::byte *>(in.data()));
             stream_.avail_in = static_cast<uInt>(take);
             int result;
@@ -47,17 +63,16 @@ class Deflater {
                 out_.resize(used + kStep);
                 stream_.next_out = reinterpret_cast<Bytef *>(out_.data() + used);
                 stream_.avail_out = static_cast<uInt>(kStep);
-                result = deflate(&stream_, flush);
+                result = deflate(&stream_, step_flush);
                 out_.resize(used + kStep - stream_.avail_out);
                 if (result == Z_STREAM_ERROR)
                     throw Error("zlib failed while compressing");
             } while (stream_.avail_out == 0 && result != Z_STREAM_END);
             in = in.subspan(take);
-            if (flush == Z_FINISH && result == Z_STREAM_END)
-                return;
-        }
+        } while (!in.empty());
     }
 
+    std::size_t since_flush_ = 0;
     z_stream stream_{};
     std::vector<std::byte> out_;
 };
