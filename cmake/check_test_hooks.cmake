@@ -13,7 +13,7 @@ cmake_minimum_required(VERSION 3.25)
 # log writer file-local).
 set(hook_functions
   # startup/test_hooks.h: the installer's state looked at or substituted.
-  SubstituteMessageTable PayloadHeld AgreementFontHeld
+  SubstituteMessageTable PayloadHeld AgreementFontHeld SetPayloadLanes PayloadLanesInUse
   # platform/dos/dos3call_hooked.cpp: the DOS layer's faults and call log.
   Logged InjectedFault issued_long_file_name_function
   # platform/emulated/faults_hooked.cpp: the emulated Windows' call faults.

@@ -19,6 +19,9 @@
 //   bit 7     the payload is installed once before, without a fault, and the
 //             run is its installation again over it: the files, the
 //             registration database and its journal are kept in between
+// An input of odd length is read by three lanes over segments at least 64
+// compressed bytes apart, and an archive in it is compressed with a full
+// flush after every 256 bytes; the rest by one thread, as shipped.
 //
 // Invariants: nothing is written outside the destination folder (and the
 // folders on the way to it); no name with "!" is created; every run shows
@@ -284,11 +287,35 @@ void InstallResource(const std::vector<std::uint8_t> &payload) {
     emu::TheMachine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
 }
 
-std::vector<std::uint8_t> Compress(const std::uint8_t *archive, std::size_t size, bool trailing) {
+std::vector<std::uint8_t> Compress(const std::uint8_t *archive, std::size_t size, bool trailing,
+                                   bool flushes) {
     uLongf length = compressBound(size);
     std::vector<std::uint8_t> payload(PAYLOAD_LENGTH_SIZE + length + kTrailing);
-    if (compress2(payload.data() + PAYLOAD_LENGTH_SIZE, &length, archive, size, 9) != Z_OK)
-        fuzz::Fail("zlib cannot compress the archive");
+    if (!flushes) {
+        if (compress2(payload.data() + PAYLOAD_LENGTH_SIZE, &length, archive, size, 9) != Z_OK)
+            fuzz::Fail("zlib cannot compress the archive");
+    } else {
+        // Each piece of 256 bytes may be one stored block of its own, and
+        // its flush an empty one: room for both beyond the bound.
+        payload.resize(payload.size() + (size / 256 + 1) * 16);
+        z_stream z{};
+        if (deflateInit(&z, 9) != Z_OK)
+            fuzz::Fail("zlib cannot compress the archive");
+        z.next_out = payload.data() + PAYLOAD_LENGTH_SIZE;
+        z.avail_out = static_cast<uInt>(payload.size() - PAYLOAD_LENGTH_SIZE);
+        int result = Z_OK;
+        for (std::size_t at = 0; result != Z_STREAM_END;) {
+            std::size_t take = std::min<std::size_t>(256, size - at);
+            z.next_in = const_cast<Bytef *>(archive + at);
+            z.avail_in = static_cast<uInt>(take);
+            at += take;
+            result = deflate(&z, at == size ? Z_FINISH : Z_FULL_FLUSH);
+            if (result == Z_STREAM_ERROR || z.avail_out == 0)
+                fuzz::Fail("zlib cannot compress the archive");
+        }
+        length = z.total_out;
+        deflateEnd(&z);
+    }
     PutLittle32(payload.data(), static_cast<DWORD>(length));
     payload.resize(PAYLOAD_LENGTH_SIZE + length + (trailing ? kTrailing : 0));
     return payload;
@@ -508,9 +535,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fault_byte = data[1];
     destination = &kDestinations[(config >> 1) & 7];
     bool long_names = (config & 0x10) == 0, traps = (config & 0x40) != 0;
-    std::vector<std::uint8_t> resource = (config & 1)
-                                             ? Compress(data + 2, size - 2, (config & 0x80) != 0)
-                                             : std::vector<std::uint8_t>(data + 2, data + size);
+    const bool lanes = (size & 1) != 0;
+    if (lanes)
+        SetPayloadLanes(3, 64, 0);
+    else
+        SetPayloadLanes(0, 0, 0);
+    std::vector<std::uint8_t> resource =
+        (config & 1) ? Compress(data + 2, size - 2, (config & 0x80) != 0, lanes)
+                     : std::vector<std::uint8_t>(data + 2, data + size);
 
     Plant(traps);
     ResetRegistry();

@@ -18,6 +18,17 @@
 #define ADLER_BASE 65521u
 #define ADLER_NMAX 5552u
 
+DWORD CombineAdler32(DWORD first, DWORD second, DWORD secondLength) {
+    /* s1 of the whole is s1(A) + s1(B) - 1; every s2 term of B grows by
+       s1(A) - 1, once for each of its bytes. */
+    std::uint64_t a1 = first & 0xFFFF, b1 = first >> 16;
+    std::uint64_t a2 = second & 0xFFFF, b2 = second >> 16;
+    std::uint64_t n = secondLength % ADLER_BASE;
+    std::uint64_t a = (a1 + a2 + ADLER_BASE - 1) % ADLER_BASE;
+    std::uint64_t b = (b1 + b2 + n * ((a1 + ADLER_BASE - 1) % ADLER_BASE)) % ADLER_BASE;
+    return (DWORD)((b << 16) | a);
+}
+
 DWORD UpdateAdler32Plain(DWORD adler, const BYTE *data, DWORD length) {
     DWORD s1 = adler & 0xFFFF, s2 = adler >> 16;
     while (length > 0) {

@@ -11,6 +11,10 @@
    over a whole buffer equals that of any run of calls over its parts. */
 DWORD UpdateAdler32(DWORD adler, const BYTE *data, DWORD length);
 
+/* The check value of A then B, from `first` (A's), `second` (B's, from
+   ADLER32_START) and B's length: pieces summed apart, joined in order. */
+DWORD CombineAdler32(DWORD first, DWORD second, DWORD secondLength);
+
 /* The same in plain C++, one byte at a time: what other CPUs run, and the
    tail of what the vector path leaves over. */
 DWORD UpdateAdler32Plain(DWORD adler, const BYTE *data, DWORD length);

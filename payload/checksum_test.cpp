@@ -91,4 +91,19 @@ TEST(ChecksumTest, SplitUpdatesEqualOneWholeUpdate) {
     }
 }
 
+TEST(ChecksumTest, PiecesSummedApartCombineToTheWhole) {
+    for (bool ones : {true, false}) {
+        std::vector<BYTE> data = Contents(300000, ones);
+        const DWORD whole = Zlib(ADLER32_START, data.data(), data.size());
+        // Cuts at the ends, at the modulus and past it (a piece longer than
+        // 65,521 bytes), and a piece of nothing.
+        for (std::size_t cut : {0, 1, 5552, 65520, 65521, 65522, 200000, 299999, 300000}) {
+            SCOPED_TRACE(cut);
+            DWORD first = UpdateAdler32(ADLER32_START, data.data(), (DWORD)cut);
+            DWORD second = UpdateAdler32(ADLER32_START, data.data() + cut, (DWORD)(300000 - cut));
+            EXPECT_EQ(CombineAdler32(first, second, (DWORD)(300000 - cut)), whole);
+        }
+    }
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 #include "payload/archive.h"
 #include "startup/setup.h"
@@ -81,7 +82,8 @@ class InflateAheadTest : public MachineTest {
     }
 
     // The payload installed into C:\VLRK; `ahead`: a worker may be had.
-    Outcome Install(const Bytes &payload, bool ahead, std::uint64_t space = 0) {
+    Outcome Install(const Bytes &payload, bool ahead, std::uint64_t space = 0,
+                    WORD *lanes = nullptr) {
         Boot();
         formats::ResEntry entry;
         entry.type = formats::IntResource(PAYLOAD_RESOURCE_TYPE);
@@ -102,9 +104,13 @@ class InflateAheadTest : public MachineTest {
         current = &out;
         out.opened = OpenPayload();
         out.most_threads = std::max(out.most_threads, ThreadCount());
+        if (lanes != nullptr)
+            *lanes = PayloadLanesInUse();
         if (out.opened == 0 && PrepareDestination() == 0)
             out.copied = CopyArchive(
                 [] { current->most_threads = std::max(current->most_threads, ThreadCount()); });
+        if (lanes != nullptr)
+            lanes[1] = PayloadLanesInUse(); // 1 again after a fall back to one lane
         ClosePayload();
         out.threads_after = ThreadCount();
 
@@ -122,12 +128,21 @@ class InflateAheadTest : public MachineTest {
         return out;
     }
 
+    void TearDown() override {
+        SetPayloadLanes(0, 0, 0);
+        MachineTest::TearDown();
+    }
+
     // The same installation both ways: equal outcomes, a worker only where
     // one was given, and none left after either.
     Outcome Compare(const Bytes &payload, std::uint64_t space = 0) {
         std::size_t before = ThreadCount();
         Outcome alone = Install(payload, false, space);
         Outcome ahead = Install(payload, true, space);
+        return Same(alone, ahead, before);
+    }
+
+    Outcome Same(Outcome alone, Outcome ahead, std::size_t before) {
         EXPECT_EQ(alone.most_threads, before) << "the copy's thread inflated alone";
         EXPECT_GT(ahead.most_threads, before) << "a worker inflated ahead";
         EXPECT_EQ(alone.threads_after, before);
@@ -251,6 +266,215 @@ TEST_F(InflateAheadTest, TheWorkerIsGoneWhenThePayloadIsLeftUnread) {
     ASSERT_EQ(OpenPayload(), 0);
     EXPECT_GT(ThreadCount(), before);
     Boot(); // the machine ends; the next boot resets the installer
+    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_FALSE(PayloadHeld());
+}
+
+// ---- Several lanes inflating segments of one stream at once ----
+
+// A zlib stream of `archive` at level 9 behind its length, with a flush of
+// the kind given after every `every` bytes (Z_NO_FLUSH: none).
+Bytes Flushed(const Bytes &archive, std::size_t every, int flush) {
+    z_stream z{};
+    deflateInit(&z, Z_BEST_COMPRESSION);
+    Bytes out(4);
+    std::vector<Bytef> buffer(1 << 16);
+    for (std::size_t at = 0; at <= archive.size();) {
+        std::size_t take = std::min(every, archive.size() - at);
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<std::byte *>(archive.data() + at));
+        z.avail_in = static_cast<uInt>(take);
+        at += take;
+        int kind = at == archive.size() ? Z_FINISH : flush;
+        int result;
+        do {
+            z.next_out = buffer.data();
+            z.avail_out = static_cast<uInt>(buffer.size());
+            result = deflate(&z, kind);
+            auto made = reinterpret_cast<const std::byte *>(buffer.data());
+            out.insert(out.end(), made, made + (buffer.size() - z.avail_out));
+        } while (z.avail_out == 0);
+        if (result == Z_STREAM_END)
+            break;
+    }
+    deflateEnd(&z);
+    PutLittle32(reinterpret_cast<BYTE *>(out.data()), static_cast<DWORD>(out.size() - 4));
+    return out;
+}
+
+// Noise with 00 00 FF FF every few hundred bytes: stored as it is, it holds
+// candidates that are no flush.
+Bytes FalseFlushes(std::size_t size, std::uint32_t seed) {
+    Bytes out = Noise(size, seed);
+    for (std::size_t at = 100; at + 4 <= size; at += 333 + at % 211)
+        for (std::byte b : {std::byte{0}, std::byte{0}, std::byte{0xFF}, std::byte{0xFF}})
+            out[at++] = b;
+    return out;
+}
+
+// Noise laid out as deflate data of its own: 00 00 FF FF, then again and
+// again a stored block of 4,500 bytes and an empty one. A fresh inflater
+// from any of these candidates inflates it without fault and ends at a
+// block's end at the next; inside the payload's own stored blocks they are
+// still no flush.
+Bytes FakeFlushes(std::size_t size, std::uint32_t seed) {
+    Bytes out = {std::byte{0}, std::byte{0}, std::byte{0xFF}, std::byte{0xFF}};
+    const Bytes noise = Noise(size, seed);
+    while (out.size() + 4500 + 10 <= size) {
+        for (int b : {0x00, 0x94, 0x11, 0x6B, 0xEE})
+            out.push_back(std::byte(b));
+        out.insert(out.end(), noise.begin() + out.size(), noise.begin() + out.size() + 4500);
+        for (int b : {0x00, 0x00, 0x00, 0xFF, 0xFF})
+            out.push_back(std::byte(b));
+    }
+    out.resize(size);
+    return out;
+}
+
+// Text, noise stored as it is, small files, and noise holding 00 00 FF FF.
+std::vector<vlrkpack::MemoryEntry> LanesEntries() {
+    std::vector<vlrkpack::MemoryEntry> entries = {{"VLRK.EXE", Noise(120000, 1)},
+                                                  {"README.TXT", Text(200000, 2)},
+                                                  {"RAW.DAT", FalseFlushes(200000, 11)},
+                                                  {"FAKE.DAT", FakeFlushes(150000, 13)}};
+    for (int i = 0; i < 20; ++i)
+        entries.push_back({"F" + std::to_string(i) + ".DAT", Noise(100 + 997 * i, 3 + i)});
+    entries.push_back({"TAIL.TXT!DOCS", Text(120000, 12)});
+    return entries;
+}
+
+Bytes LanesArchive() {
+    return vlrkpack::ArchiveBytes(LanesEntries());
+}
+
+constexpr DWORD kSpacing = 4096; // compressed bytes from one segment's start to the next
+
+class LanesTest : public InflateAheadTest {
+  protected:
+    // The copy on its own thread against `count` lanes over segments
+    // kSpacing bytes apart: the same outcome. Which lanes were had is
+    // returned: at the open, and once the copy ended.
+    std::pair<WORD, WORD> Lanes(const Bytes &payload, WORD count, std::uint64_t space = 0) {
+        std::size_t before = ThreadCount();
+        SetPayloadLanes(1, kSpacing, 0);
+        Outcome alone = Install(payload, false, space);
+        SetPayloadLanes(count, kSpacing, 0);
+        WORD lanes[2] = {0, 0};
+        Outcome ahead = Install(payload, true, space, lanes);
+        Same(alone, ahead, before);
+        last_ = ahead;
+        return {lanes[0], lanes[1]};
+    }
+    Outcome last_;
+};
+
+// Payloads with segments to find, each read by lanes as by one inflater.
+struct Stream {
+    const char *what;
+    std::size_t every;
+    int flush;
+    WORD lanes_at_end; // 1: the lanes fell back to one inflater
+};
+const Stream kStreams[] = {
+    {"full flushes", 20000, Z_FULL_FLUSH, 2},
+    {"full flushes far apart", 300000, Z_FULL_FLUSH, 2},
+    // A sync flush keeps the window: the data after it refers back, and
+    // the segment from there fails although it starts at a block's end.
+    {"sync flushes", 20000, Z_SYNC_FLUSH, 1},
+};
+
+TEST_F(LanesTest, EveryStreamIsWrittenAsOneInflaterWritesIt) {
+    for (const Stream &s : kStreams)
+        for (WORD count : {2, 3}) {
+            SCOPED_TRACE(std::string(s.what) + ", lanes " + std::to_string(count));
+            auto [opened, ended] = Lanes(Flushed(LanesArchive(), s.every, s.flush), count);
+            EXPECT_EQ(opened, count);
+            EXPECT_EQ(ended, s.lanes_at_end == 1 ? 1 : count);
+            EXPECT_EQ(last_.copied, 0);
+            EXPECT_TRUE(last_.reports.empty());
+            EXPECT_GT(last_.most_threads, 0u);
+            EXPECT_TRUE(last_.files["VLRK/RAW.DAT"] == FalseFlushes(200000, 11));
+        }
+}
+
+TEST_F(LanesTest, AStreamWithoutFlushesIsReadByOneLane) {
+    // Old payloads: a candidate near the start is all the lanes need, and
+    // the stored 00 00 FF FF gives them some; the first lane reads through.
+    auto [opened, ended] = Lanes(Flushed(LanesArchive(), 1 << 30, Z_NO_FLUSH), 2);
+    EXPECT_EQ(last_.copied, 0);
+    Bytes plain = Flushed(vlrkpack::ArchiveBytes(ProductEntries()), 1 << 30, Z_NO_FLUSH);
+    std::tie(opened, ended) = Lanes(plain, 2);
+    EXPECT_EQ(opened, 1) << "no candidate: one lane, as before";
+}
+
+TEST_F(LanesTest, DamageStopsTheLanesWhereItStopsOneInflater) {
+    for (const Stream &s : kStreams) {
+        Bytes good = Flushed(LanesArchive(), s.every, s.flush);
+        Bytes cut = good; // inside an entry, past several segments
+        cut.resize(cut.size() * 3 / 4);
+        PutLittle32(reinterpret_cast<BYTE *>(cut.data()), static_cast<DWORD>(cut.size() - 4));
+        Bytes wrong_check = good;
+        wrong_check.back() ^= std::byte{0x01};
+        std::vector<std::pair<std::string, Bytes>> cases = {{"cut", cut},
+                                                            {"a wrong Adler-32", wrong_check}};
+        // A flipped bit at several places in later segments, one of them
+        // in a flush's own bytes.
+        for (std::size_t at : {good.size() / 3, good.size() * 2 / 3, good.size() - 40}) {
+            Bytes flipped = good;
+            flipped[at] ^= std::byte{0x10};
+            cases.push_back({"flipped at " + std::to_string(at), flipped});
+        }
+        for (std::size_t at = good.size() / 2; at + 4 <= good.size(); ++at)
+            if (good[at] == std::byte{0} && good[at + 1] == std::byte{0} &&
+                good[at + 2] == std::byte{0xFF} && good[at + 3] == std::byte{0xFF}) {
+                Bytes flush = good;
+                flush[at + 2] = std::byte{0xFE};
+                cases.push_back({"a flush's NLEN damaged", flush});
+                break;
+            }
+        for (const auto &[what, payload] : cases) {
+            SCOPED_TRACE(std::string(s.what) + ": " + what);
+            EXPECT_EQ(Lanes(payload, 2).first, 2);
+            EXPECT_EQ(last_.copied, -1);
+            EXPECT_EQ(last_.reports, std::vector<std::string>{kCorrupt});
+            EXPECT_FALSE(last_.files.empty()) << "the copy got under way";
+        }
+    }
+}
+
+TEST_F(LanesTest, AFullDiskIsMetAtTheSameWrite) {
+    Bytes payload = Flushed(LanesArchive(), 20000, Z_FULL_FLUSH);
+    for (std::uint64_t space : {1ull, 300000ull, 600000ull}) {
+        SCOPED_TRACE(space);
+        Lanes(payload, 3, space);
+        EXPECT_EQ(last_.copied, -1);
+        ASSERT_EQ(last_.reports.size(), 1u);
+        EXPECT_NE(last_.reports[0].find("Error writing file"), std::string::npos);
+    }
+}
+
+TEST_F(LanesTest, EveryLaneIsGoneWhateverReleasesThePayload) {
+    std::size_t before = ThreadCount();
+    Bytes payload = Flushed(LanesArchive(), 20000, Z_FULL_FLUSH);
+    formats::ResEntry entry;
+    entry.type = formats::IntResource(PAYLOAD_RESOURCE_TYPE);
+    entry.name = formats::IntResource(PAYLOAD_RESOURCE_NUMBER);
+    entry.data = payload;
+    SetPayloadLanes(3, kSpacing, 0);
+    Boot();
+    TheMachine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
+    ASSERT_EQ(OpenPayload(), 0);
+    EXPECT_EQ(PayloadLanesInUse(), 3);
+    EXPECT_EQ(ThreadCount(), before + 3);
+    ClosePayload(); // left unread
+    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_FALSE(PayloadHeld());
+
+    ASSERT_EQ(OpenPayload(), 0);
+    BYTE some[4000];
+    for (int i = 0; i < 100; ++i)
+        ReadPayload(some, sizeof some);
+    EXPECT_GT(ThreadCount(), before);
+    Boot(); // the machine ends under an open payload
     EXPECT_EQ(ThreadCount(), before);
     EXPECT_FALSE(PayloadHeld());
 }

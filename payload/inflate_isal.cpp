@@ -35,8 +35,25 @@ static std::int16_t RunIsal(void *opened, INFLATESTEP *step) {
     return INFLATE_ENDED;
 }
 
+static void ResetIsal(void *opened) {
+    struct inflate_state *state = (struct inflate_state *)opened;
+    isal_inflate_reset(state);
+    state->crc_flag = ISAL_DEFLATE;
+}
+
+/* Waiting for a new block's header, none of it read (isa-l moves on to
+   reading it when asked again without input, and finds none), no bits read
+   ahead and nothing of the last block still to be written out. */
+static BOOL IsalAtBlockEnd(void *opened) {
+    const struct inflate_state *state = (const struct inflate_state *)opened;
+    return (state->block_state == ISAL_BLOCK_NEW_HDR || state->block_state == ISAL_BLOCK_HDR) &&
+           state->bfinal == 0 && state->read_in_length == 0 && state->tmp_in_size == 0 &&
+           state->tmp_out_valid == state->tmp_out_processed && state->write_overflow_len == 0 &&
+           state->copy_overflow_length == 0;
+}
+
 static void CloseIsal(void *state) {
     std::free(state);
 }
 
-const INFLATER IsalInflater = {"isa-l", OpenIsal, RunIsal, CloseIsal};
+const INFLATER IsalInflater = {"isa-l", OpenIsal, RunIsal, ResetIsal, IsalAtBlockEnd, CloseIsal};

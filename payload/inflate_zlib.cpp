@@ -18,6 +18,11 @@ static void *OpenZlib(void) {
 
 static std::int16_t RunZlib(void *state, INFLATESTEP *step) {
     z_stream *stream = (z_stream *)state;
+    /* Between blocks, with nothing held, zlib has nothing to give without
+       input; asked all the same it would forget, in data_type, that it
+       stands between blocks (ZlibAtBlockEnd). */
+    if (step->InLeft == 0 && stream->data_type == 128)
+        return INFLATE_GOING;
     stream->next_in = (Bytef *)step->In;
     stream->avail_in = step->InLeft;
     stream->next_out = step->Out;
@@ -33,9 +38,20 @@ static std::int16_t RunZlib(void *state, INFLATESTEP *step) {
     return result == Z_OK || result == Z_BUF_ERROR ? INFLATE_GOING : INFLATE_BROKEN;
 }
 
+static void ResetZlib(void *state) {
+    inflateReset((z_stream *)state);
+    ((z_stream *)state)->data_type = 0; /* what it said of the last stream */
+}
+
+/* zlib says so in data_type: 128 between blocks, +64 in the last one, plus
+   the bits it holds. */
+static BOOL ZlibAtBlockEnd(void *state) {
+    return ((z_stream *)state)->data_type == 128;
+}
+
 static void CloseZlib(void *state) {
     inflateEnd((z_stream *)state);
     std::free(state);
 }
 
-const INFLATER ZlibInflater = {"zlib", OpenZlib, RunZlib, CloseZlib};
+const INFLATER ZlibInflater = {"zlib", OpenZlib, RunZlib, ResetZlib, ZlibAtBlockEnd, CloseZlib};

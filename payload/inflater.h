@@ -31,6 +31,12 @@ typedef struct tagINFLATER {
     void *(*Open)(void);
     /* Inflates from step->In into step->Out, moving both on. */
     std::int16_t (*Run)(void *state, INFLATESTEP *step);
+    /* Back at the start of a stream, with no window. */
+    void (*Reset)(void *state);
+    /* After a Run that used up the input and left room in the output: TRUE
+       when a block, not the last, ended exactly with that input, with no
+       bits of it held and nothing inflated left to give. */
+    BOOL (*AtBlockEnd)(void *state);
     void (*Close)(void *state);
 } INFLATER;
 

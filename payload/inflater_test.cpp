@@ -154,4 +154,87 @@ TEST(InflaterTest, EveryLinkedInflaterInflatesAlike) {
     }
 }
 
+// Raw deflate data of text and of noise that holds 00 00 FF FF (stored as
+// it is), with a full flush after each part but the third, which ends in a
+// sync flush that the text after it refers back past; where they end.
+std::pair<Bytes, std::vector<std::size_t>> Flushed() {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(1 << 20);
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    std::vector<std::size_t> flushes;
+    std::uint32_t seed = 3;
+    for (int part = 0; part < 6; ++part) {
+        bool noise = part == 1 || part == 4;
+        Bytes data(30000);
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            data[i] = static_cast<std::byte>(noise ? seed >> 24 : 'a' + (seed >> 29));
+            if (noise && i % 777 == 0 && i + 4 <= data.size())
+                for (int b : {0x00, 0x00, 0xFF, 0xFF})
+                    data[i++] = static_cast<std::byte>(b);
+        }
+        // The noise stored as it is, as an incompressible file would be.
+        deflateParams(&z, noise ? 0 : 9, Z_DEFAULT_STRATEGY);
+        z.next_in = reinterpret_cast<Bytef *>(data.data());
+        z.avail_in = static_cast<uInt>(data.size());
+        deflate(&z, part == 5 ? Z_FINISH : part == 2 ? Z_SYNC_FLUSH : Z_FULL_FLUSH);
+        flushes.push_back(out.size() - z.avail_out);
+    }
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    flushes.pop_back();
+    return {out, flushes};
+}
+
+TEST(InflaterTest, ABlockEndIsSeenAtAFlushAndNowhereElse) {
+    auto [deflate, flushes] = Flushed();
+    std::vector<std::size_t> bounds;
+    for (std::size_t at = 4; at <= deflate.size(); ++at)
+        if (deflate[at - 4] == std::byte{0} && deflate[at - 3] == std::byte{0} &&
+            deflate[at - 2] == std::byte{0xFF} && deflate[at - 1] == std::byte{0xFF})
+            bounds.push_back(at);
+    ASSERT_GT(bounds.size(), flushes.size() + 10) << "candidates that are no flush";
+    bounds.push_back(flushes[0] / 2); // inside a coded block
+    std::sort(bounds.begin(), bounds.end());
+    for (WORD i = 0; i < LinkedInflaterCount; ++i) {
+        const INFLATER &inflater = *LinkedInflaters[i];
+        SCOPED_TRACE(inflater.Name);
+        void *state = inflater.Open();
+        ASSERT_NE(state, nullptr);
+        Bytes piece(1 << 16);
+        std::size_t handed = 0;
+        for (std::size_t bound : bounds) {
+            INFLATESTEP step{reinterpret_cast<const BYTE *>(deflate.data() + handed),
+                             static_cast<DWORD>(bound - handed), nullptr, 0};
+            handed = bound;
+            // Asked until it gives nothing more, as the reader asks.
+            for (DWORD room = 0; step.InLeft != 0 || step.OutLeft != room;) {
+                step.Out = reinterpret_cast<BYTE *>(piece.data());
+                step.OutLeft = room = static_cast<DWORD>(piece.size());
+                ASSERT_EQ(inflater.Run(state, &step), INFLATE_GOING);
+            }
+            bool flush = std::find(flushes.begin(), flushes.end(), bound) != flushes.end();
+            EXPECT_EQ(inflater.AtBlockEnd(state), flush) << "at " << bound;
+        }
+        // From a full flush a fresh inflater needs nothing before it; from
+        // the sync flush the data refers back, and a fresh one refuses it.
+        for (std::size_t k = 0; k < flushes.size(); ++k) {
+            inflater.Reset(state);
+            INFLATESTEP step{reinterpret_cast<const BYTE *>(deflate.data() + flushes[k]),
+                             static_cast<DWORD>(deflate.size() - flushes[k]),
+                             reinterpret_cast<BYTE *>(piece.data()), 0};
+            std::int16_t r = INFLATE_GOING;
+            while (r == INFLATE_GOING) {
+                step.Out = reinterpret_cast<BYTE *>(piece.data());
+                step.OutLeft = static_cast<DWORD>(piece.size());
+                r = inflater.Run(state, &step);
+            }
+            EXPECT_EQ(r, k == 2 ? INFLATE_BROKEN : INFLATE_ENDED) << "from flush " << k;
+        }
+        inflater.Close(state);
+    }
+}
+
 } // namespace

@@ -6,7 +6,20 @@
    That thread only inflates: every file and registry call stays on the
    copy's thread, in the order it would make them anyway, so a damaged
    stream or a full disk is met at the same call either way. Where no second
-   thread can be had, the copy's thread inflates each buffer when it needs it. */
+   thread can be had, the copy's thread inflates each buffer when it needs it.
+
+   A long stream that vlrkpack wrote has full flushes in it (an empty stored
+   block, 00 00 FF FF, after which nothing refers back): there several lanes
+   inflate segments of it at once, each from a candidate 00 00 FF FF with a
+   fresh inflater, and the copy takes the segments in the stream's order. A
+   segment's bytes are taken only when the one before it, itself taken,
+   ended at a block's end exactly where it starts; a candidate that was no
+   flush (the bytes lie inside a block) is inflated through by the lane
+   before it, and the segment from it dropped. Should a segment that starts
+   at a block's end still fail (it refers back past its start, or the data
+   is damaged), the stream is inflated again from its start by one thread,
+   the bytes already taken dropped: every byte handed out, and where the
+   stream stops, are what one inflater from the start gives. */
 #include <cstring>
 
 #include "payload/archive.h"
@@ -21,13 +34,18 @@ static_assert(ENTRY_NAME_SIZE == ARCHIVE_NAME_FIELD, "one name field for reader 
 #define STREAM_TRAILER_SIZE 4 /* the Adler-32 of the data, big-endian */
 
 PAYLOADREADER PayloadReader;
+PAYLOADLANES PayloadLanes = {2, 0x20000, 0x200000};
+
+/* A stream whose first flush is not this near its start was written
+   without them: it is read as one. */
+#define PAYLOAD_PROBE_SIZE 0x400000
 
 /* The stream's trailer, its 4-byte big-endian check value, right after the
-   deflate data. It may lie across two refills, so it is read from the
-   resource itself; FALSE when the stream's length leaves no room for it. */
-static BOOL ReadTrailer(DWORD *value) {
+   deflate data ending at `end`. It may lie across two refills, so it is
+   read from the resource itself; FALSE when the stream's length leaves no
+   room for it. */
+static BOOL ReadTrailer(DWORD end, DWORD *value) {
     BYTE trailer[STREAM_TRAILER_SIZE];
-    DWORD end = PayloadReader.Consumed - PayloadReader.Step.InLeft;
     if (PayloadReader.Length - end < sizeof trailer)
         return FALSE;
     hmemcpy(trailer, PayloadReader.StreamStart + end, (LONG)sizeof trailer);
@@ -38,133 +56,369 @@ static BOOL ReadTrailer(DWORD *value) {
 
 /* The zlib header, as zlib itself checks it: deflate, a window of at most
    32 KB, the check bits, and no preset dictionary. */
-static BOOL TakeHeader(void) {
-    if (PayloadReader.Step.InLeft < STREAM_HEADER_SIZE)
+static BOOL TakeHeader(INFLATESTEP *step) {
+    if (step->InLeft < STREAM_HEADER_SIZE)
         return FALSE;
-    BYTE method = PayloadReader.Step.In[0], flags = PayloadReader.Step.In[1];
-    PayloadReader.Step.In += STREAM_HEADER_SIZE;
-    PayloadReader.Step.InLeft -= STREAM_HEADER_SIZE;
+    BYTE method = step->In[0], flags = step->In[1];
+    step->In += STREAM_HEADER_SIZE;
+    step->InLeft -= STREAM_HEADER_SIZE;
     return ((method << 8) | flags) % 31 == 0 && (method & 0x0F) == 8 && (method >> 4) <= 7 &&
            (flags & 0x20) == 0;
 }
 
 /* The refill/inflate loop: up to `count` decompressed bytes at `destination`.
-   Stops when the output is full, when the compressed bytes are used up, or
-   when the stream ends or breaks. An ended stream gives nothing more, and a
-   broken one stays broken. The bytes are summed, and the trailer compared,
-   by the copy's thread as it takes them (TakeInflated, CompareTrailer). */
-static DWORD InflateInto(BYTE *destination, DWORD count) {
-    if (PayloadReader.Decompressor == NULL || PayloadReader.State != READ_GOING)
+   Stops when the output is full, when the compressed bytes up to the
+   decoder's bound are used up, or when the stream ends or breaks. An ended
+   stream gives nothing more, and a broken one stays broken. The bytes are
+   summed, and the trailer compared, by the copy's thread as it takes them
+   (TakeInflated, CompareTrailer). */
+static DWORD InflateInto(DECODER *decoder, BYTE *destination, DWORD count) {
+    if (decoder->Decompressor == NULL || decoder->State != READ_GOING)
         return 0;
-    INFLATESTEP *step = &PayloadReader.Step;
+    INFLATESTEP *step = &decoder->Step;
     step->Out = destination;
     step->OutLeft = count;
     for (;;) {
-        if (step->InLeft == 0 && PayloadReader.Remaining != 0) {
+        if (step->InLeft == 0 && decoder->Consumed < decoder->Bound) {
             /* The inflater has taken every byte handed to it: no byte is read twice or skipped. */
-            DWORD chunk = PayloadReader.Remaining > PAYLOAD_STAGING_SIZE
-                              ? (DWORD)PAYLOAD_STAGING_SIZE
-                              : PayloadReader.Remaining;
-            hmemcpy(PayloadReader.Staging, PayloadReader.StreamStart + PayloadReader.Consumed,
-                    (LONG)chunk);
-            PayloadReader.Remaining -= chunk;
-            PayloadReader.Consumed += chunk;
-            step->In = PayloadReader.Staging;
+            DWORD chunk = decoder->Bound - decoder->Consumed;
+            if (decoder->Staging != NULL) {
+                if (chunk > PAYLOAD_STAGING_SIZE)
+                    chunk = PAYLOAD_STAGING_SIZE;
+                hmemcpy(decoder->Staging, PayloadReader.StreamStart + decoder->Consumed,
+                        (LONG)chunk);
+                step->In = decoder->Staging;
+            } else {
+                step->In = PayloadReader.StreamStart + decoder->Consumed;
+            }
+            decoder->Consumed += chunk;
             step->InLeft = chunk;
         }
-        if (!PayloadReader.HeaderRead) {
+        if (!decoder->HeaderRead) {
             /* The header comes whole with the first refill unless the stream is shorter. */
-            if (!TakeHeader()) {
-                PayloadReader.State = READ_BROKEN;
+            if (!TakeHeader(step)) {
+                decoder->State = READ_BROKEN;
                 break;
             }
-            PayloadReader.HeaderRead = TRUE;
+            decoder->HeaderRead = TRUE;
             continue;
         }
         /* With the input used up the inflater is still asked: it may hold
            bytes it has inflated and not yet given for want of room. */
         DWORD room = step->OutLeft;
-        std::int16_t result = PayloadInflater->Run(PayloadReader.Decompressor, step);
+        std::int16_t result = PayloadInflater->Run(decoder->Decompressor, step);
         if (result == INFLATE_ENDED)
-            PayloadReader.State = READ_ENDED;
+            decoder->State = READ_ENDED;
         else if (result == INFLATE_BROKEN)
-            PayloadReader.State = READ_BROKEN;
+            decoder->State = READ_BROKEN;
         if (step->OutLeft == 0 || result != INFLATE_GOING)
             break;
-        if (step->InLeft == 0 && PayloadReader.Remaining == 0 && step->OutLeft == room)
-            break; /* the stream is cut short: nothing more will come */
+        if (step->InLeft == 0 && decoder->Consumed == decoder->Bound && step->OutLeft == room)
+            break; /* nothing more will come of this input */
     }
     return count - step->OutLeft;
 }
 
-/* The copy's thread sums each buffer as it takes it: the worker only inflates. */
-static void TakeInflated(const BYTE *bytes, DWORD count) {
-    PayloadReader.Check = UpdateAdler32(PayloadReader.Check, bytes, count);
+/* The copy's thread sums each buffer as it takes it: the workers only
+   inflate. After a fall back to one inflater the bytes taken once are
+   dropped first; *bytes moves past them. */
+static DWORD TakeInflated(const BYTE **bytes, DWORD count) {
+    DWORD drop = PayloadReader.Skip < count ? PayloadReader.Skip : count;
+    PayloadReader.Skip -= drop;
+    *bytes += drop;
+    count -= drop;
+    PayloadReader.Check = UpdateAdler32(PayloadReader.Check, *bytes, count);
+    PayloadReader.Taken += count;
+    return count;
 }
 
-/* Once every inflated byte is summed: an ended stream's trailer must match.
-   Called on the copy's thread, with no worker inflating, so that nothing
-   else touches the state; a broken stream stays broken. */
-static void CompareTrailer(void) {
-    if (PayloadReader.State != READ_ENDED)
-        return;
+/* Once every inflated byte is summed: the deflate data that ended at `end`
+   must be followed by a trailer that matches. Called on the copy's thread,
+   with no worker inflating, so that nothing else touches the state. */
+static void CompareTrailerAt(DWORD end) {
     DWORD trailer = 0;
-    if (!ReadTrailer(&trailer) || trailer != PayloadReader.Check)
+    PayloadReader.State =
+        ReadTrailer(end, &trailer) && trailer == PayloadReader.Check ? READ_ENDED : READ_BROKEN;
+}
+
+/* The same once the one inflater from the start has stopped; a broken
+   stream stays broken, and a stream is judged once. */
+static void CompareTrailer(void) {
+    if (PayloadReader.State != READ_GOING)
+        return;
+    if (PayloadReader.Main.State == READ_BROKEN)
         PayloadReader.State = READ_BROKEN;
+    else if (PayloadReader.Main.State == READ_ENDED)
+        CompareTrailerAt(PayloadReader.Main.Consumed - PayloadReader.Main.Step.InLeft);
 }
 
-/* Inflated on the copy's thread itself: summed and, at the end, compared at once. */
-static DWORD InflateAndTake(BYTE *destination, DWORD count) {
-    DWORD got = InflateInto(destination, count);
-    TakeInflated(destination, got);
-    CompareTrailer();
-    return got;
-}
-
-/* The worker: each free slot filled in turn, until a slot comes out empty
-   (the stream ended or broke) or the reader is closed. */
-static void InflateAhead(LPVOID) {
+/* Inflated on the copy's thread itself: summed and, at the end, compared at
+   once. The bytes given are at Ahead; 0 at the end. */
+static DWORD InflateAndTake(void) {
     for (;;) {
-        if (!LowerCounter(PayloadReader.FreeSlots))
+        const BYTE *bytes = PayloadReader.Ring;
+        DWORD got = InflateInto(&PayloadReader.Main, PayloadReader.Ring, PAYLOAD_AHEAD_SIZE);
+        DWORD kept = TakeInflated(&bytes, got);
+        CompareTrailer();
+        PayloadReader.Ahead = bytes;
+        if (kept != 0 || got == 0)
+            return kept;
+    }
+}
+
+/* The one worker: each free slot of lane 0 filled in turn, until a slot
+   comes out empty (the stream ended or broke) or the reader is closed. */
+static void InflateAhead(LPVOID) {
+    LANE *lane = &PayloadReader.Lanes[0];
+    for (;;) {
+        if (!LowerCounter(lane->FreeSlots))
             return;
-        WORD slot = PayloadReader.WorkerSlot;
-        DWORD got =
-            InflateInto(PayloadReader.Ring + (DWORD)slot * PAYLOAD_AHEAD_SIZE, PAYLOAD_AHEAD_SIZE);
-        PayloadReader.SlotLength[slot] = got;
-        PayloadReader.WorkerSlot = (WORD)((slot + 1) % PAYLOAD_RING_SLOTS);
-        RaiseCounter(PayloadReader.FilledSlots);
+        WORD slot = lane->WorkerSlot;
+        DWORD got = InflateInto(&PayloadReader.Main, lane->Ring + (DWORD)slot * PAYLOAD_AHEAD_SIZE,
+                                PAYLOAD_AHEAD_SIZE);
+        lane->Slot[slot].Length = got;
+        lane->WorkerSlot = (WORD)((slot + 1) % PAYLOAD_RING_SLOTS);
+        RaiseCounter(lane->FilledSlots);
         if (got == 0)
             return;
     }
 }
 
+/* Where segment `index` starts; the stream's length when there is no such
+   segment. The starts are found in order, by whichever lane first needs
+   one, under the lock. */
+static DWORD NextStart(DWORD from, DWORD limit);
+
+static DWORD SegmentStart(DWORD index) {
+    if (!LowerCounter(PayloadReader.StartsLock))
+        return PayloadReader.Length; /* the reader is closing */
+    while (PayloadReader.StartCount <= index && !PayloadReader.StartsComplete) {
+        DWORD next = PayloadReader.StartCount < PayloadReader.StartsLimit
+                         ? NextStart(PayloadReader.Starts[PayloadReader.StartCount - 1],
+                                     PayloadReader.Length)
+                         : PayloadReader.Length;
+        if (next >= PayloadReader.Length)
+            PayloadReader.StartsComplete = TRUE;
+        else
+            PayloadReader.Starts[PayloadReader.StartCount++] = next;
+    }
+    DWORD start =
+        index < PayloadReader.StartCount ? PayloadReader.Starts[index] : PayloadReader.Length;
+    RaiseCounter(PayloadReader.StartsLock);
+    return start;
+}
+
+/* The end of the first 00 00 FF FF that begins at least PayloadLanes.Spacing
+   bytes past `from` and ends by `limit`; `limit` when there is none. */
+static DWORD NextStart(DWORD from, DWORD limit) {
+    const BYTE *stream = PayloadReader.StreamStart;
+    if (limit < 4 || PayloadLanes.Spacing > limit - 4 || from > limit - 4 - PayloadLanes.Spacing)
+        return limit;
+    /* Each FF found is tried as the pattern's third byte. */
+    for (DWORD at = from + PayloadLanes.Spacing + 2; at + 2 <= limit;) {
+        const BYTE *ff = (const BYTE *)std::memchr(stream + at, 0xFF, limit - 1 - at);
+        if (ff == NULL)
+            break;
+        DWORD third = (DWORD)(ff - stream);
+        if (stream[third + 1] == 0xFF && stream[third - 1] == 0 && stream[third - 2] == 0)
+            return third + 2;
+        at = third + 1;
+    }
+    return limit;
+}
+
+/* One segment inflated by `lane` into its slots, from the decoder's place to
+   its bound, and on through the next segments' starts while it ends inside
+   a block there. FALSE once the reader is closing. */
+static BOOL InflateSegment(LANE *lane, DWORD segment, DECODER *decoder) {
+    DWORD next = segment + 1; /* the segment whose start is the bound */
+    for (;;) {
+        if (!LowerCounter(lane->FreeSlots))
+            return FALSE;
+        WORD slot = lane->WorkerSlot;
+        BYTE *out = lane->Ring + (DWORD)slot * PAYLOAD_AHEAD_SIZE;
+        DWORD got = 0;
+        BYTE end = SEGMENT_GOES_ON;
+        for (;;) {
+            got += InflateInto(decoder, out + got, PAYLOAD_AHEAD_SIZE - got);
+            if (decoder->State != READ_GOING) {
+                end = decoder->State == READ_ENDED ? SEGMENT_ENDED : SEGMENT_BROKEN;
+                break;
+            }
+            if (got == PAYLOAD_AHEAD_SIZE)
+                break;
+            /* The input is used up at the bound, and everything inflated given. */
+            if (decoder->Bound >= PayloadReader.Length) {
+                end = SEGMENT_CUT;
+                break;
+            }
+            if (PayloadInflater->AtBlockEnd(decoder->Decompressor)) {
+                end = SEGMENT_SYNCED;
+                break;
+            }
+            decoder->Bound = SegmentStart(++next);
+        }
+        LANESLOT *record = &lane->Slot[slot];
+        /* Summed here, where it costs the copy's thread nothing. */
+        record->Sum = UpdateAdler32(ADLER32_START, out, got);
+        record->Length = got;
+        record->End = end;
+        record->Next = next;
+        record->DataEnd = decoder->Consumed - decoder->Step.InLeft;
+        lane->WorkerSlot = (WORD)((slot + 1) % PAYLOAD_RING_SLOTS);
+        RaiseCounter(lane->FilledSlots);
+        if (end != SEGMENT_GOES_ON)
+            return TRUE;
+    }
+}
+
+/* Lane i: segments i, i + count, ... until there are no more. Segment 0 is
+   Main's, already under way from the open. */
+static void RunLane(LPVOID argument) {
+    LANE *lane = (LANE *)argument;
+    DWORD segment = (DWORD)(lane - PayloadReader.Lanes);
+    for (;; segment += PayloadReader.LaneCount) {
+        DECODER *decoder = &PayloadReader.Main;
+        if (segment != 0) {
+            DWORD start = SegmentStart(segment);
+            if (start >= PayloadReader.Length)
+                return;
+            decoder = &lane->Decoder;
+            PayloadInflater->Reset(decoder->Decompressor);
+            decoder->Step.In = NULL;
+            decoder->Step.InLeft = 0;
+            decoder->State = READ_GOING;
+            decoder->Consumed = start;
+            decoder->Bound = SegmentStart(segment + 1);
+        }
+        if (!InflateSegment(lane, segment, decoder))
+            return;
+    }
+}
+
+/* The copy's thread gives back the slot it holds. */
+static void ReleaseSlot(LANE *lane) {
+    if (!lane->HoldsSlot)
+        return;
+    lane->HoldsSlot = FALSE;
+    lane->TakenSlot = (WORD)((lane->TakenSlot + 1) % PAYLOAD_RING_SLOTS);
+    RaiseCounter(lane->FreeSlots);
+}
+
+/* A segment whose bytes an earlier lane gave: its slots are taken and
+   given back unread. FALSE once the reader is closing. */
+static BOOL DropSegment(DWORD segment) {
+    LANE *lane = &PayloadReader.Lanes[segment % PayloadReader.LaneCount];
+    for (;;) {
+        if (!LowerCounter(lane->FilledSlots))
+            return FALSE;
+        BYTE end = lane->Slot[lane->TakenSlot].End;
+        lane->HoldsSlot = TRUE;
+        ReleaseSlot(lane);
+        if (end != SEGMENT_GOES_ON)
+            return TRUE;
+    }
+}
+
+static void StopInflatingAhead(void);
+static void StartInflatingAhead(void);
+static void ReleaseLanes(void);
+static DWORD NextAhead(void);
+
+/* A segment that starts at a block's end failed: one inflater goes through
+   the stream again from its start, and the bytes the copy has taken are
+   dropped as they come again. */
+static void FallBackToOneLane(void) {
+    StopInflatingAhead();
+    DECODER *main = &PayloadReader.Main;
+    PayloadInflater->Reset(main->Decompressor);
+    main->HeaderRead = FALSE;
+    main->Step.In = NULL;
+    main->Step.InLeft = 0;
+    main->State = READ_GOING;
+    main->Consumed = 0;
+    main->Bound = PayloadReader.Length;
+    ReleaseLanes();
+    PayloadReader.Skip = PayloadReader.Taken;
+    PayloadReader.AheadEnded = FALSE;
+    StartInflatingAhead();
+}
+
+/* The next buffer from the lanes into Ahead: its length, 0 at the end. */
+static DWORD NextFromLanes(void) {
+    for (;;) {
+        LANE *lane = &PayloadReader.Lanes[PayloadReader.Segment % PayloadReader.LaneCount];
+        ReleaseSlot(lane);
+        if (PayloadReader.AheadEnded)
+            return 0;
+        if (PayloadReader.SegmentSynced) {
+            PayloadReader.SegmentSynced = FALSE;
+            while (++PayloadReader.Segment < PayloadReader.SyncedAt)
+                if (!DropSegment(PayloadReader.Segment)) {
+                    PayloadReader.AheadEnded = TRUE;
+                    return 0;
+                }
+            lane = &PayloadReader.Lanes[PayloadReader.Segment % PayloadReader.LaneCount];
+        }
+        if (!LowerCounter(lane->FilledSlots)) {
+            PayloadReader.AheadEnded = TRUE;
+            return 0;
+        }
+        const LANESLOT *record = &lane->Slot[lane->TakenSlot];
+        if (record->End == SEGMENT_BROKEN) {
+            FallBackToOneLane();
+            if (PayloadReader.Lanes[0].Worker == 0 && PayloadReader.AheadEnd != 0)
+                return PayloadReader.AheadEnd; /* the open's piece, on this thread */
+            return NextAhead();
+        }
+        lane->HoldsSlot = TRUE;
+        /* The slot's own sum joins the check; nothing is skipped with lanes. */
+        DWORD length = record->Length;
+        PayloadReader.Check = CombineAdler32(PayloadReader.Check, record->Sum, length);
+        PayloadReader.Taken += length;
+        if (record->End == SEGMENT_SYNCED) {
+            PayloadReader.SegmentSynced = TRUE;
+            PayloadReader.SyncedAt = record->Next;
+        } else if (record->End == SEGMENT_ENDED) {
+            PayloadReader.AheadEnded = TRUE;
+            CompareTrailerAt(record->DataEnd);
+        } else if (record->End == SEGMENT_CUT) {
+            PayloadReader.AheadEnded = TRUE;
+        }
+        PayloadReader.Ahead = lane->Ring + (DWORD)lane->TakenSlot * PAYLOAD_AHEAD_SIZE;
+        if (length != 0)
+            return length;
+    }
+}
+
 /* The next buffer of inflated bytes into Ahead: its length, 0 at the end. */
 static DWORD NextAhead(void) {
-    if (PayloadReader.Worker == 0) {
-        PayloadReader.Ahead = PayloadReader.Ring;
-        return InflateAndTake(PayloadReader.Ring, PAYLOAD_AHEAD_SIZE);
+    if (PayloadReader.LaneCount > 1)
+        return NextFromLanes();
+    LANE *lane = &PayloadReader.Lanes[0];
+    if (lane->Worker == 0)
+        return InflateAndTake();
+    for (;;) {
+        if (PayloadReader.AheadEnded)
+            return 0;
+        ReleaseSlot(lane);
+        if (!LowerCounter(lane->FilledSlots)) {
+            PayloadReader.AheadEnded = TRUE;
+            return 0;
+        }
+        lane->HoldsSlot = TRUE;
+        const BYTE *bytes = lane->Ring + (DWORD)lane->TakenSlot * PAYLOAD_AHEAD_SIZE;
+        DWORD got = lane->Slot[lane->TakenSlot].Length;
+        DWORD length = TakeInflated(&bytes, got);
+        if (got == 0) {
+            /* The worker's last slot: it inflates no more, and the state is ours. */
+            PayloadReader.AheadEnded = TRUE;
+            CompareTrailer();
+        }
+        PayloadReader.Ahead = bytes;
+        if (length != 0 || got == 0)
+            return length;
     }
-    if (PayloadReader.AheadEnded)
-        return 0;
-    if (PayloadReader.HoldsSlot) {
-        PayloadReader.HoldsSlot = FALSE;
-        PayloadReader.TakenSlot = (WORD)((PayloadReader.TakenSlot + 1) % PAYLOAD_RING_SLOTS);
-        RaiseCounter(PayloadReader.FreeSlots);
-    }
-    if (!LowerCounter(PayloadReader.FilledSlots)) {
-        PayloadReader.AheadEnded = TRUE;
-        return 0;
-    }
-    PayloadReader.HoldsSlot = TRUE;
-    PayloadReader.Ahead = PayloadReader.Ring + (DWORD)PayloadReader.TakenSlot * PAYLOAD_AHEAD_SIZE;
-    DWORD length = PayloadReader.SlotLength[PayloadReader.TakenSlot];
-    TakeInflated(PayloadReader.Ahead, length);
-    if (length == 0) {
-        /* The worker's last slot: it inflates no more, and the state is ours. */
-        PayloadReader.AheadEnded = TRUE;
-        CompareTrailer();
-    }
-    return length;
 }
 
 /* What is left in the ahead buffer, refilled first when it is used up;
@@ -193,48 +447,163 @@ static WORD ReadAhead(BYTE *destination, WORD count) {
     return got;
 }
 
-/* Starts the worker over fresh counters; without either, the copy's
-   thread inflates for itself. A short first piece is inflated here, on the
-   copy's thread, into the first slot: the archive's header is read from it
-   at once, and a new thread can take milliseconds to run at all; the rest
-   is the worker's, so that the open costs the copy's thread little. A
-   stream that ended or broke within that piece leaves the worker nothing to
-   do, and none is started. */
-static void StartInflatingAhead(void) {
-    DWORD first = InflateInto(PayloadReader.Ring, PAYLOAD_FIRST_SIZE);
-    if (PayloadReader.State == READ_GOING) {
-        PayloadReader.FreeSlots = CreateCounter(PAYLOAD_RING_SLOTS - 1);
-        PayloadReader.FilledSlots = CreateCounter(1);
-        PayloadReader.SlotLength[0] = first;
-        PayloadReader.WorkerSlot = 1;
-        if (PayloadReader.FreeSlots != 0 && PayloadReader.FilledSlots != 0)
-            PayloadReader.Worker = StartWorker(InflateAhead, NULL);
+/* Lanes where they pay: a long stream with a flush near its start, and
+   every lane's ring, inflater and the table of starts to be had. FALSE,
+   with nothing kept, for one lane. */
+static BOOL PrepareLanes(void) {
+    WORD count =
+        PayloadLanes.Count > PAYLOAD_LANES_MAX ? (WORD)PAYLOAD_LANES_MAX : PayloadLanes.Count;
+    if (count < 2 || PayloadReader.Length < PayloadLanes.Minimum || PayloadLanes.Spacing == 0)
+        return FALSE;
+    DWORD probe =
+        PayloadReader.Length < PAYLOAD_PROBE_SIZE ? PayloadReader.Length : PAYLOAD_PROBE_SIZE;
+    DWORD first = NextStart(0, probe);
+    if (first >= probe)
+        return FALSE;
+    DWORD limit = PayloadReader.Length / PayloadLanes.Spacing + 2;
+    PayloadReader.StartsHandle = GlobalAlloc(GMEM_MOVEABLE, limit * (DWORD)sizeof(DWORD));
+    if (PayloadReader.StartsHandle != 0)
+        PayloadReader.Starts = (DWORD *)GlobalLock(PayloadReader.StartsHandle);
+    DWORD ring = (DWORD)PAYLOAD_RING_SLOTS * PAYLOAD_AHEAD_SIZE;
+    PayloadReader.LaneRingsHandle = GlobalAlloc(GMEM_MOVEABLE, (DWORD)(count - 1) * ring);
+    if (PayloadReader.LaneRingsHandle != 0)
+        PayloadReader.LaneRings = (BYTE *)GlobalLock(PayloadReader.LaneRingsHandle);
+    BOOL ready = PayloadReader.Starts != NULL && PayloadReader.LaneRings != NULL;
+    for (WORD i = 0; i < count && ready; ++i) {
+        LANE *lane = &PayloadReader.Lanes[i];
+        if (i != 0)
+            lane->Ring = PayloadReader.LaneRings + (DWORD)(i - 1) * ring;
+        lane->Decoder.Decompressor = PayloadInflater->Open();
+        lane->Decoder.HeaderRead = TRUE;
+        ready = lane->Decoder.Decompressor != NULL;
     }
-    if (PayloadReader.Worker == 0) {
-        DeleteCounter(PayloadReader.FreeSlots);
-        DeleteCounter(PayloadReader.FilledSlots);
-        PayloadReader.FreeSlots = PayloadReader.FilledSlots = 0;
-        PayloadReader.WorkerSlot = 0;
-        TakeInflated(PayloadReader.Ring, first);
-        CompareTrailer();
+    PayloadReader.LaneCount = count;
+    if (!ready) {
+        ReleaseLanes();
+        return FALSE;
+    }
+    PayloadReader.StartsLimit = limit;
+    PayloadReader.Starts[0] = 0;
+    PayloadReader.Starts[1] = first;
+    PayloadReader.StartCount = 2;
+    PayloadReader.Main.Bound = first;
+    return TRUE;
+}
+
+/* The other lanes' rings, inflaters and the starts given back: one lane. */
+static void ReleaseLanes(void) {
+    for (WORD i = 0; i < PAYLOAD_LANES_MAX; ++i) {
+        LANE *lane = &PayloadReader.Lanes[i];
+        if (lane->Decoder.Decompressor != NULL)
+            PayloadInflater->Close(lane->Decoder.Decompressor);
+        std::memset(&lane->Decoder, 0, sizeof lane->Decoder);
+        if (i != 0)
+            std::memset(lane, 0, sizeof *lane);
+    }
+    if (PayloadReader.LaneRingsHandle != 0) {
+        if (PayloadReader.LaneRings != NULL)
+            GlobalUnlock(PayloadReader.LaneRingsHandle);
+        GlobalFree(PayloadReader.LaneRingsHandle);
+    }
+    if (PayloadReader.StartsHandle != 0) {
+        if (PayloadReader.Starts != NULL)
+            GlobalUnlock(PayloadReader.StartsHandle);
+        GlobalFree(PayloadReader.StartsHandle);
+    }
+    PayloadReader.LaneRingsHandle = PayloadReader.StartsHandle = 0;
+    PayloadReader.LaneRings = NULL;
+    PayloadReader.Starts = NULL;
+    PayloadReader.StartCount = PayloadReader.StartsLimit = 0;
+    PayloadReader.StartsComplete = FALSE;
+    PayloadReader.LaneCount = 1;
+    PayloadReader.Main.Bound = PayloadReader.Length;
+}
+
+/* Every lane's counters, fresh: lane 0 holds the open's piece in its first slot. */
+static BOOL CreateLaneCounters(void) {
+    BOOL made = TRUE;
+    for (WORD i = 0; i < PayloadReader.LaneCount; ++i) {
+        LANE *lane = &PayloadReader.Lanes[i];
+        lane->FreeSlots = CreateCounter(i == 0 ? PAYLOAD_RING_SLOTS - 1 : PAYLOAD_RING_SLOTS);
+        lane->FilledSlots = CreateCounter(i == 0 ? 1 : 0);
+        lane->WorkerSlot = i == 0 ? 1 : 0;
+        lane->TakenSlot = 0;
+        lane->HoldsSlot = FALSE;
+        made = made && lane->FreeSlots != 0 && lane->FilledSlots != 0;
+    }
+    if (PayloadReader.LaneCount > 1) {
+        PayloadReader.StartsLock = CreateCounter(1);
+        made = made && PayloadReader.StartsLock != 0;
+    }
+    return made;
+}
+
+/* Starts the lanes (the last, lane 0, once the others run) or the one
+   worker over fresh counters; without them, the copy's thread inflates for
+   itself. A short first piece is inflated here, on the copy's thread, into
+   lane 0's first slot: the archive's header is read from it at once, and a
+   new thread can take milliseconds to run at all; the rest is the
+   workers', so that the open costs the copy's thread little. A stream that
+   ended or broke within that piece leaves the workers nothing to do, and
+   none is started. */
+static void StartInflatingAhead(void) {
+    LANE *first = &PayloadReader.Lanes[0];
+    DWORD got = InflateInto(&PayloadReader.Main, PayloadReader.Ring, PAYLOAD_FIRST_SIZE);
+    first->Slot[0].Length = got;
+    first->Slot[0].End = SEGMENT_GOES_ON;
+    if (PayloadReader.LaneCount > 1)
+        first->Slot[0].Sum = UpdateAdler32(ADLER32_START, PayloadReader.Ring, got);
+    BOOL started = FALSE;
+    if (PayloadReader.Main.State == READ_GOING && PayloadReader.LaneCount > 1) {
+        started = CreateLaneCounters();
+        for (WORD i = PayloadReader.LaneCount; started && i-- > 0;) {
+            LANE *lane = &PayloadReader.Lanes[i];
+            lane->Worker = StartWorker(RunLane, lane);
+            started = lane->Worker != 0;
+        }
+        if (!started) {
+            StopInflatingAhead();
+            ReleaseLanes();
+        }
+    }
+    if (!started && PayloadReader.Main.State == READ_GOING) {
+        ReleaseLanes();
+        started = CreateLaneCounters();
+        if (started)
+            first->Worker = StartWorker(InflateAhead, NULL);
+        started = first->Worker != 0;
+    }
+    if (!started) {
+        StopInflatingAhead();
         /* Without a worker the first piece is simply the ahead buffer. */
-        PayloadReader.Ahead = PayloadReader.Ring;
+        const BYTE *bytes = PayloadReader.Ring;
+        PayloadReader.AheadEnd = TakeInflated(&bytes, got);
+        PayloadReader.Ahead = bytes;
         PayloadReader.AheadStart = 0;
-        PayloadReader.AheadEnd = first;
+        CompareTrailer();
     }
 }
 
-/* Stops the worker wherever it is and waits for it; the counters go too. */
+/* Stops every worker wherever it is and waits for it; the counters go too. */
 static void StopInflatingAhead(void) {
-    if (PayloadReader.Worker == 0)
-        return;
-    AbandonCounter(PayloadReader.FreeSlots);
-    AbandonCounter(PayloadReader.FilledSlots);
-    JoinWorker(PayloadReader.Worker);
-    DeleteCounter(PayloadReader.FreeSlots);
-    DeleteCounter(PayloadReader.FilledSlots);
-    PayloadReader.Worker = 0;
-    PayloadReader.FreeSlots = PayloadReader.FilledSlots = 0;
+    for (WORD i = 0; i < PAYLOAD_LANES_MAX; ++i) {
+        LANE *lane = &PayloadReader.Lanes[i];
+        AbandonCounter(lane->FreeSlots);
+        AbandonCounter(lane->FilledSlots);
+    }
+    AbandonCounter(PayloadReader.StartsLock);
+    for (WORD i = 0; i < PAYLOAD_LANES_MAX; ++i) {
+        LANE *lane = &PayloadReader.Lanes[i];
+        if (lane->Worker != 0)
+            JoinWorker(lane->Worker);
+        DeleteCounter(lane->FreeSlots);
+        DeleteCounter(lane->FilledSlots);
+        lane->Worker = 0;
+        lane->FreeSlots = lane->FilledSlots = 0;
+        lane->HoldsSlot = FALSE;
+    }
+    DeleteCounter(PayloadReader.StartsLock);
+    PayloadReader.StartsLock = 0;
 }
 
 WORD ReadPayload(LPVOID destination, WORD count) {
@@ -280,8 +649,6 @@ std::int16_t OpenPayload(void) {
         return -1;
     }
     PayloadReader.Length = length;
-    PayloadReader.Remaining = length;
-    PayloadReader.Consumed = 0;
     PayloadReader.StreamStart = PayloadReader.ResourceBase + PAYLOAD_LENGTH_SIZE;
 
     PayloadReader.StagingHandle = GlobalAlloc(GMEM_MOVEABLE, PAYLOAD_STAGING_SIZE);
@@ -301,14 +668,21 @@ std::int16_t OpenPayload(void) {
         return -1;
     }
 
+    PayloadReader.Lanes[0].Ring = PayloadReader.Ring;
+
     /* An inflater fails to open only for want of memory. */
-    PayloadReader.Decompressor = PayloadInflater->Open();
-    if (PayloadReader.Decompressor == NULL) {
+    PayloadReader.Main.Decompressor = PayloadInflater->Open();
+    if (PayloadReader.Main.Decompressor == NULL) {
         ReportFailure("noMem");
         return -1;
     }
+    PayloadReader.Main.State = READ_GOING;
+    PayloadReader.Main.Bound = length;
+    PayloadReader.Main.Staging = PayloadReader.Staging;
     PayloadReader.State = READ_GOING;
     PayloadReader.Check = ADLER32_START;
+    PayloadReader.LaneCount = 1;
+    PrepareLanes();
     StartInflatingAhead();
 
     BYTE header[ARCHIVE_HEADER_SIZE];
@@ -355,11 +729,12 @@ std::int16_t FinishPayload(void) {
     }
     /* The worker has given its last slot: it is gone before the copy ends. */
     StopInflatingAhead();
-    return PayloadReader.Decompressor != NULL && PayloadReader.State == READ_ENDED ? 0 : -1;
+    return PayloadReader.Main.Decompressor != NULL && PayloadReader.State == READ_ENDED ? 0 : -1;
 }
 
 void ClosePayload(void) {
     StopInflatingAhead();
+    ReleaseLanes();
     if (PayloadReader.RingHandle != 0) {
         if (PayloadReader.Ring != NULL)
             GlobalUnlock(PayloadReader.RingHandle);
@@ -375,8 +750,8 @@ void ClosePayload(void) {
             GlobalUnlock(PayloadReader.Resource);
         FreeResource(PayloadReader.Resource);
     }
-    if (PayloadReader.Decompressor != NULL)
-        PayloadInflater->Close(PayloadReader.Decompressor);
+    if (PayloadReader.Main.Decompressor != NULL)
+        PayloadInflater->Close(PayloadReader.Main.Decompressor);
     std::memset(&PayloadReader, 0, sizeof PayloadReader);
 }
 
@@ -386,7 +761,10 @@ void ResetPayload(void) {
        the resource and the buffers may be gone; only the inflater's memory
        is ours to give back. */
     StopInflatingAhead();
-    if (PayloadReader.Decompressor != NULL)
-        PayloadInflater->Close(PayloadReader.Decompressor);
+    if (PayloadReader.Main.Decompressor != NULL)
+        PayloadInflater->Close(PayloadReader.Main.Decompressor);
+    for (WORD i = 0; i < PAYLOAD_LANES_MAX; ++i)
+        if (PayloadReader.Lanes[i].Decoder.Decompressor != NULL)
+            PayloadInflater->Close(PayloadReader.Lanes[i].Decoder.Decompressor);
     std::memset(&PayloadReader, 0, sizeof PayloadReader);
 }

@@ -15,6 +15,13 @@ void SubstituteMessageTable(std::int16_t language, LPCSTR const *table);
 /* Whether the payload reader holds anything: the resource, its buffers,
    the inflater or the worker inflating ahead. */
 BOOL PayloadHeld(void);
+/* How many lanes inflate a long stream at once (1: one thread, as for a
+   stream without flushes), how far apart their segments start at least,
+   and from which compressed length on; until set again. */
+void SetPayloadLanes(WORD count, DWORD spacing, DWORD minimum);
+/* SetPayloadLanes(0, 0, 0): as shipped. */
+/* The lanes the open payload is read with: 1 for one thread (or none). */
+WORD PayloadLanesInUse(void);
 /* The agreement text's font, 0 when none is held. */
 HFONT AgreementFontHeld(void);
 
