@@ -96,6 +96,8 @@ struct Trace {
 #define EXPECT_EQ(a, b) MINI_GTEST_CHECK((a) == (b), #a " == " #b)
 #define ASSERT_GE(a, b) MINI_GTEST_ASSERT((a) >= (b), #a " >= " #b)
 #define ASSERT_GT(a, b) MINI_GTEST_ASSERT((a) > (b), #a " > " #b)
+#define ASSERT_EQ(a, b) MINI_GTEST_ASSERT((a) == (b), #a " == " #b)
+#define ASSERT_NE(a, b) MINI_GTEST_ASSERT((a) != (b), #a " != " #b)
 
 int main() {
     mini_gtest::State &state = mini_gtest::TheState();
