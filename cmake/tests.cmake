@@ -38,6 +38,11 @@ add_test(NAME platform_tests_reading_notices
          COMMAND platform_tests --gtest_filter=DosTest.*:DosPathHost.*:FolderNotices.*)
 set_tests_properties(platform_tests_reading_notices PROPERTIES
                      ENVIRONMENT "WIN16_PREFIX=;WIN16_NO_IO_URING=1")
+# And where the ring only polls them, as where the kernel cannot read them.
+add_test(NAME platform_tests_polled_notices
+         COMMAND platform_tests --gtest_filter=DosTest.*:DosPathHost.*)
+set_tests_properties(platform_tests_polled_notices PROPERTIES
+                     ENVIRONMENT "WIN16_PREFIX=;WIN16_IO_URING_POLL=1")
 
 # What each layer may include (docs/architecture.md).
 add_test(NAME layering_includes COMMAND bash ${CMAKE_SOURCE_DIR}/tests/layering/includes.sh

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -57,8 +58,20 @@ int FolderIndex::release_notices() {
 }
 
 void FolderIndex::refresh() {
-    if (notices_ < 0 || folders_.empty() || !ring_.pending())
+    if (notices_ < 0 || folders_.empty())
         return;
+    switch (ring_.look([this](std::span<const char> notices) { take_in(notices); })) {
+    case NoticeRing::Look::kNothing:
+        return;
+    case NoticeRing::Look::kLost:
+        // The kernel reads the notices for the thread that armed the ring,
+        // and only that thread takes them in: here the indexes cannot be
+        // trusted, and no folder is indexed.
+        drop_all();
+        return;
+    case NoticeRing::Look::kRead:
+        break;
+    }
     take_notices();
     ring_.after_read();
 }
@@ -66,46 +79,57 @@ void FolderIndex::refresh() {
 void FolderIndex::take_notices() {
 #ifdef __linux__
     alignas(inotify_event) char buffer[16 * 1024];
+    static_assert(NoticeRing::kLongestNotice == sizeof(inotify_event) + NAME_MAX + 1);
     // A read hands over every notice that fits; one that leaves room for the
     // longest notice emptied the queue, and a second read would only fail.
-    constexpr ssize_t kDrained = sizeof buffer - (sizeof(inotify_event) + NAME_MAX + 1);
+    constexpr ssize_t kDrained = sizeof buffer - NoticeRing::kLongestNotice;
     for (;;) {
         ssize_t n = ::read(notices_, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return; // EAGAIN: nothing more
-        for (ssize_t at = 0; at < n;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            if (event->mask & IN_Q_OVERFLOW) { // notices were lost: trust nothing
-                drop_all();
-                continue;
-            }
-            auto watched = watched_.find(event->wd);
-            if (watched == watched_.end())
-                continue;
-            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
-                drop_tree(std::string(watched->second));
-                continue;
-            }
-            auto folder = folders_.find(watched->second);
-            if (folder == folders_.end() || event->len == 0)
-                continue;
-            std::string_view name = event->name; // NUL-padded by the kernel
-            if ((event->mask & IN_CREATE) && &folder->second == last_entered_folder_ &&
-                name == last_entered_) {
-                last_entered_folder_ = nullptr; // entered, and still there
-                continue;
-            }
-            if (event->mask & (IN_CREATE | IN_MOVED_TO))
-                enter(folder->second, name);
-            else if (event->mask & (IN_DELETE | IN_MOVED_FROM))
-                erase(folder->first, folder->second, std::string(name));
-        }
+        take_in(std::span<const char>(buffer, static_cast<std::size_t>(n)));
         if (n <= kDrained)
             return;
     }
+#endif
+}
+
+void FolderIndex::take_in(std::span<const char> notices) {
+#ifdef __linux__
+    for (std::size_t at = 0; at + sizeof(inotify_event) <= notices.size();) {
+        inotify_event event;
+        std::memcpy(&event, notices.data() + at, sizeof event);
+        const char *name_at = notices.data() + at + sizeof(inotify_event);
+        at += sizeof(inotify_event) + event.len;
+        if (event.mask & IN_Q_OVERFLOW) { // notices were lost: trust nothing
+            drop_all();
+            continue;
+        }
+        auto watched = watched_.find(event.wd);
+        if (watched == watched_.end())
+            continue;
+        if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
+            drop_tree(std::string(watched->second));
+            continue;
+        }
+        auto folder = folders_.find(watched->second);
+        if (folder == folders_.end() || event.len == 0)
+            continue;
+        std::string_view name(name_at, ::strnlen(name_at, event.len)); // NUL-padded
+        if ((event.mask & IN_CREATE) && &folder->second == last_entered_folder_ &&
+            name == last_entered_) {
+            last_entered_folder_ = nullptr; // entered, and still there
+            continue;
+        }
+        if (event.mask & (IN_CREATE | IN_MOVED_TO))
+            enter(folder->second, name);
+        else if (event.mask & (IN_DELETE | IN_MOVED_FROM))
+            erase(folder->first, folder->second, std::string(name));
+    }
+#else
+    (void)notices;
 #endif
 }
 

@@ -8,13 +8,15 @@
 // folder (inotify), ours or anyone else's, and
 // Refresh takes those notices in before each resolution, so an index is never
 // older than the call that reads it. Whether any are queued it learns from a
-// ring the kernel shares with us (notice_ring.h), without a system call; where
-// that cannot be had it reads the notices each time. What the machine changes
+// ring the kernel shares with us (notice_ring.h), without a system call, and
+// where the kernel can, it reads them there itself; where that cannot be had
+// it reads the notices each time. What the machine changes
 // itself it also enters at once. Where the kernel cannot watch a folder, nothing is indexed
 // and the resolver reads the folder as it always did.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -65,6 +67,8 @@ class FolderIndex {
     // Whether refresh learns of queued notices without a system call here,
     // and why not where it does not (once a folder is watched).
     bool notices_ring() const { return ring_.in_use(); }
+    // Whether the kernel itself reads the notices for that ring.
+    bool notices_read_by_kernel() const { return ring_.in_use() && ring_.reads(); }
     std::string_view notices_ring_refusal() const { return ring_.refusal(); }
     // Moves on at every change to what the index knows: an answer drawn from
     // the index alone holds while it stays the same.
@@ -101,6 +105,8 @@ class FolderIndex {
     void forget_folders();
     // Reads every queued notice and takes it in.
     void take_notices();
+    // Takes in whole notices, read by us or by the kernel.
+    void take_in(std::span<const char> notices);
 
     int notices_ = -1; // the inotify descriptor, -1 when there is none
     NoticeRing ring_;  // set up with the first watch

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/io_uring.h>
@@ -58,17 +60,43 @@ int RingDescriptors() {
     return rings;
 }
 
-enum class Mode { kRing, kRingRefused };
+// Whether this kernel has the multishot read the index's ring asks for.
+bool KernelReadsForTheRing() {
+    io_uring_params params{};
+    long ring = ::syscall(__NR_io_uring_setup, 1, &params);
+    if (ring < 0)
+        return false;
+    struct {
+        std::uint8_t last_op, ops_len;
+        std::uint16_t resv;
+        std::uint32_t resv2[3];
+        struct {
+            std::uint8_t op, resv;
+            std::uint16_t flags;
+            std::uint32_t resv2;
+        } ops[256];
+    } probe{};
+    constexpr int kReadMultishot = 49;
+    bool reads = ::syscall(__NR_io_uring_register, ring, IORING_REGISTER_PROBE, &probe, 256) == 0 &&
+                 probe.last_op >= kReadMultishot && (probe.ops[kReadMultishot].flags & 1) != 0;
+    ::close(static_cast<int>(ring));
+    return reads;
+}
+
+enum class Mode { kRing, kPolledRing, kRingRefused };
 
 class FolderNotices : public MachineTest, public ::testing::WithParamInterface<Mode> {
   protected:
     void SetUp() override {
-        if (const char *was = std::getenv(emu::NoticeRing::kSwitchOff))
-            switch_was_ = was;
+        for (const char *name : {emu::NoticeRing::kSwitchOff, emu::NoticeRing::kSwitchToPoll}) {
+            if (const char *was = std::getenv(name))
+                switches_were_.emplace_back(name, was);
+            ::unsetenv(name);
+        }
         if (GetParam() == Mode::kRingRefused)
             ::setenv(emu::NoticeRing::kSwitchOff, "1", 1);
-        else
-            ::unsetenv(emu::NoticeRing::kSwitchOff);
+        if (GetParam() == Mode::kPolledRing)
+            ::setenv(emu::NoticeRing::kSwitchToPoll, "1", 1);
         MachineTest::SetUp();
         // Shared with a forked child: the change is made and told through
         // it, so that this thread does not enter the kernel meanwhile.
@@ -79,10 +107,10 @@ class FolderNotices : public MachineTest, public ::testing::WithParamInterface<M
     }
     void TearDown() override {
         MachineTest::TearDown();
-        if (switch_was_)
-            ::setenv(emu::NoticeRing::kSwitchOff, switch_was_->c_str(), 1);
-        else
-            ::unsetenv(emu::NoticeRing::kSwitchOff);
+        ::unsetenv(emu::NoticeRing::kSwitchOff);
+        ::unsetenv(emu::NoticeRing::kSwitchToPoll);
+        for (const auto &[name, value] : switches_were_)
+            ::setenv(name.c_str(), value.c_str(), 1);
         if (flags_ != nullptr)
             ::munmap(flags_, sizeof(Flags));
     }
@@ -106,6 +134,10 @@ class FolderNotices : public MachineTest, public ::testing::WithParamInterface<M
             GTEST_SKIP() << "the kernel refuses io_uring here (" << index.notices_ring_refusal()
                          << "): every call reads the notices";
         }
+        if (GetParam() != Mode::kRingRefused) {
+            ASSERT_EQ(index.notices_read_by_kernel(),
+                      GetParam() == Mode::kRing && KernelReadsForTheRing());
+        }
     }
 
     struct Flags {
@@ -113,7 +145,8 @@ class FolderNotices : public MachineTest, public ::testing::WithParamInterface<M
         std::atomic<int> done{0};
     };
     Flags *flags_ = nullptr;
-    std::optional<std::string> switch_was_; // the switch as this program was started with it
+    // The switches as this program was started with them.
+    std::vector<std::pair<std::string, std::string>> switches_were_;
 };
 
 struct Change {
@@ -251,15 +284,23 @@ TEST_P(FolderNotices, NoRingOutlivesTheReleaseOfTheNotices) {
     IndexTheFolder();
     if (IsSkipped())
         return;
-    EXPECT_EQ(RingDescriptors(), before + (GetParam() == Mode::kRing ? 1 : 0));
+    EXPECT_EQ(RingDescriptors(), before + (GetParam() == Mode::kRingRefused ? 0 : 1));
     int notices = emu::TheMachine().folders.release_notices();
     EXPECT_EQ(RingDescriptors(), before);
     ::close(notices);
 }
 
-INSTANTIATE_TEST_SUITE_P(, FolderNotices, ::testing::Values(Mode::kRing, Mode::kRingRefused),
+INSTANTIATE_TEST_SUITE_P(, FolderNotices,
+                         ::testing::Values(Mode::kRing, Mode::kPolledRing, Mode::kRingRefused),
                          [](const auto &info) {
-                             return info.param == Mode::kRing ? "Ring" : "RingRefused";
+                             switch (info.param) {
+                             case Mode::kRing:
+                                 return "Ring";
+                             case Mode::kPolledRing:
+                                 return "PolledRing";
+                             default:
+                                 return "RingRefused";
+                             }
                          });
 
 } // namespace
