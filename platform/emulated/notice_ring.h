@@ -10,6 +10,10 @@
 // and posts a completion once the thread that armed the poll next leaves
 // the kernel. While the completion queue is empty and neither flag is set,
 // nothing was queued since the last look, and the caller reads nothing.
+// The read's flag with no completion may also mean that the kernel has
+// read notices whose completion its task work has yet to post (it goes on
+// reading after each read): the look then enters the kernel to run that
+// task work instead of reading, so that nothing is taken out of order.
 //
 // Where the ring cannot be had (a kernel without it, one that refuses it,
 // a seccomp filter), in a forked child (the poll is its parent's) and on any
@@ -18,7 +22,7 @@
 // the kernel reads for the arming thread, "lost": notices may have gone into
 // its buffers, and only it takes them in.
 //
-// The poll's completions run as task work of the arming thread: the kernel
+// The read's (poll's) completions run as task work of the arming thread: the kernel
 // wakes that thread from an interruptible sleep for it. Calls that restart
 // by themselves (read, poll, select, nanosleep, futex waits, waitpid, flock)
 // never see it; epoll_wait and sigtimedwait return EINTR.
