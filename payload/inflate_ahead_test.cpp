@@ -452,6 +452,28 @@ TEST_F(LanesTest, AFullDiskIsMetAtTheSameWrite) {
     }
 }
 
+TEST_F(LanesTest, LanesLeaveTheCopyAProcessorOfItsOwn) {
+    Bytes payload = Flushed(LanesArchive(), 20000, Z_FULL_FLUSH);
+    formats::ResEntry entry;
+    entry.type = formats::IntResource(PAYLOAD_RESOURCE_TYPE);
+    entry.name = formats::IntResource(PAYLOAD_RESOURCE_NUMBER);
+    entry.data = payload;
+    SetPayloadLanes(3, kSpacing, 0);
+    struct Case {
+        unsigned processors;
+        WORD lanes;
+    };
+    for (Case c : {Case{1, 1}, Case{2, 1}, Case{3, 2}, Case{4, 3}, Case{64, 3}}) {
+        SCOPED_TRACE(c.processors);
+        Boot();
+        TheMachine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
+        TheMachine().workers.processors = c.processors;
+        ASSERT_EQ(OpenPayload(), 0);
+        EXPECT_EQ(PayloadLanesInUse(), c.lanes);
+        ClosePayload();
+    }
+}
+
 TEST_F(LanesTest, EveryLaneIsGoneWhateverReleasesThePayload) {
     std::size_t before = ThreadCount();
     Bytes payload = Flushed(LanesArchive(), 20000, Z_FULL_FLUSH);

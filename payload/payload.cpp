@@ -453,6 +453,11 @@ static WORD ReadAhead(BYTE *destination, WORD count) {
 static BOOL PrepareLanes(void) {
     WORD count =
         PayloadLanes.Count > PAYLOAD_LANES_MAX ? (WORD)PAYLOAD_LANES_MAX : PayloadLanes.Count;
+    /* The copy's thread keeps a processor of its own: lanes beyond the
+       others would only take turns. */
+    WORD processors = WorkerProcessors();
+    if (count > processors - 1)
+        count = (WORD)(processors - 1);
     if (count < 2 || PayloadReader.Length < PayloadLanes.Minimum || PayloadLanes.Spacing == 0)
         return FALSE;
     DWORD probe =

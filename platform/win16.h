@@ -130,6 +130,9 @@ typedef void (*WORKERPROC)(LPVOID argument);
 /* Runs proc(argument) on a thread of its own; 0 when none can be had, and
    the caller does the work itself. */
 HWORKER StartWorker(WORKERPROC proc, LPVOID argument);
+/* The processors the machine runs threads on (at least 1): how many workers
+   can run beside the caller at all. */
+WORD WorkerProcessors(void);
 /* Waits until the worker's proc has returned, then forgets the worker. */
 void JoinWorker(HWORKER worker);
 /* A count one thread raises and another waits on; 0 when out of memory. */

@@ -72,6 +72,13 @@ HWORKER StartWorker(WORKERPROC proc, LPVOID argument) {
     }
 }
 
+WORD WorkerProcessors(void) {
+    unsigned count = emu::TheMachine().workers.processors;
+    if (count == 0)
+        count = std::thread::hardware_concurrency();
+    return static_cast<WORD>(count == 0 ? 1 : count > 0xFFFF ? 0xFFFF : count);
+}
+
 void JoinWorker(HWORKER worker) {
     auto &threads = emu::TheMachine().workers.threads;
     auto it = Find(threads, worker);

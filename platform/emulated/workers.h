@@ -28,6 +28,8 @@ struct Workers {
     std::list<Counter> counters;
     // Test hook: no thread is given, as on a machine that has none to spare.
     bool refuse = false;
+    // Test hook: the processors WorkerProcessors reports; 0: the host's.
+    unsigned processors = 0;
 
     Workers() = default;
     Workers(const Workers &) = delete;

@@ -44,6 +44,12 @@ Worker *StartThread(void (*proc)(void *), void *argument) {
     return worker.release();
 }
 
+unsigned Processors() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors == 0 ? 1 : info.dwNumberOfProcessors;
+}
+
 void JoinThread(Worker *worker) {
     std::unique_ptr<Worker> owned(worker);
     if (owned && owned->thread) {

@@ -9,6 +9,7 @@ struct Counter;
 
 Worker *StartThread(void (*proc)(void *), void *argument); // null when none
 void JoinThread(Worker *worker);
+unsigned Processors(); // at least 1
 Counter *NewCounter(unsigned initial);
 void RaiseCounter(Counter *counter);
 bool LowerCounter(Counter *counter); // false once abandoned

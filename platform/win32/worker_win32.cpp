@@ -8,6 +8,11 @@ HWORKER StartWorker(WORKERPROC proc, LPVOID argument) {
     return reinterpret_cast<HWORKER>(w32::StartThread(proc, argument));
 }
 
+WORD WorkerProcessors(void) {
+    unsigned count = w32::Processors();
+    return static_cast<WORD>(count > 0xFFFF ? 0xFFFF : count);
+}
+
 void JoinWorker(HWORKER worker) {
     w32::JoinThread(reinterpret_cast<w32::Worker *>(worker));
 }
