@@ -548,6 +548,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ResetRegistry();
     emu::Machine &machine = emu::TheMachine();
     InstallResource(resource);
+    machine.workers.processors = 4; // the lanes asked for, whatever the host has
     std::int16_t opened = 0, copied = -1;
     if (fault_byte & 0x80) {
         Prime(long_names);

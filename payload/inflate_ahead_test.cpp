@@ -91,6 +91,7 @@ class InflateAheadTest : public MachineTest {
         entry.data = payload;
         TheMachine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
         TheMachine().workers.refuse = !ahead;
+        TheMachine().workers.processors = 64; // lanes as asked, whatever the host has
         if (space != 0)
             TheMachine().dos.faults.space_left['C'] = space;
         TheMachine().user.script("ok\n"); // the answer to a report
@@ -484,6 +485,7 @@ TEST_F(LanesTest, EveryLaneIsGoneWhateverReleasesThePayload) {
     SetPayloadLanes(3, kSpacing, 0);
     Boot();
     TheMachine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
+    TheMachine().workers.processors = 64;
     ASSERT_EQ(OpenPayload(), 0);
     EXPECT_EQ(PayloadLanesInUse(), 3);
     EXPECT_EQ(ThreadCount(), before + 3);
