@@ -33,6 +33,13 @@ std::size_t ThreadCount() {
     return count;
 }
 
+// The threads of ours now: those the system lists, and at least one more
+// for each worker given and not yet joined, which a short stream's worker
+// may have ended before the system is asked.
+std::size_t ThreadsGiven(std::size_t before) {
+    return std::max(ThreadCount(), before + emu::TheMachine().workers.threads.size());
+}
+
 using test_files::Noise;
 
 Bytes Text(std::size_t size, std::uint32_t seed) {
@@ -102,14 +109,17 @@ class InflateAheadTest : public MachineTest {
         Outcome out;
         out.most_threads = ThreadCount();
         static Outcome *current;
+        static std::size_t before;
         current = &out;
+        before = out.most_threads;
         out.opened = OpenPayload();
-        out.most_threads = std::max(out.most_threads, ThreadCount());
+        out.most_threads = std::max(out.most_threads, ThreadsGiven(before));
         if (lanes != nullptr)
             *lanes = PayloadLanesInUse();
         if (out.opened == 0 && PrepareDestination() == 0)
-            out.copied = CopyArchive(
-                [] { current->most_threads = std::max(current->most_threads, ThreadCount()); });
+            out.copied = CopyArchive([] {
+                current->most_threads = std::max(current->most_threads, ThreadsGiven(before));
+            });
         if (lanes != nullptr)
             lanes[1] = PayloadLanesInUse(); // 1 again after a fall back to one lane
         ClosePayload();

@@ -22,8 +22,8 @@ first_line() {
 declare -A width height line
 for dpi in 96 144 192; do
   fresh_prefix
-  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 2000x1500 /f >/dev/null 2>&1
+  reg_add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi"
+  reg_add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 2000x1500
   wineserver -w
   rm -rf "$SETUP/shots"; mkdir -p "$SETUP/shots"
   DRIVER_FLAGS="--shots C:\\setup\\shots" run_setup close_agreement.script

@@ -10,8 +10,8 @@ EXTENSIONS=(.gif .jpg .pcx .png .bmp .rle .dib .tif .tga .pcd)
 DEST="$DRIVE_C/VLRK"
 
 # Before: .jpg belongs to another program, .png is ours already.
-wine reg add 'HKCR\.jpg' /ve /d jpegfile /f >/dev/null 2>&1
-wine reg add 'HKCR\.png' /ve /d Viewlark /f >/dev/null 2>&1
+reg_add 'HKCR\.jpg' /ve /d jpegfile
+reg_add 'HKCR\.png' /ve /d Viewlark
 
 run_setup install_all.script
 expect_status 0

@@ -12,7 +12,7 @@ USER_CLASSES='HKCU\Software\Classes'
 
 # The test build's installer, with the hook, in the shipped one's place.
 cp "$VLRK_WINDOWS_BUILD/test/vlrksetup.exe" "$SETUP/vlrksetup.exe"
-wine reg add 'HKCR\.jpg' /ve /d jpegfile /f >/dev/null 2>&1
+reg_add 'HKCR\.jpg' /ve /d jpegfile
 VLRK_TEST_REFUSE_MACHINE_CLASSES=1 run_setup install_all.script
 expect_status 0
 expect_transcript "${ALL_DIALOGS[@]}" \

@@ -23,7 +23,7 @@ check_case() {
   local root=$1 classes=$2
   fresh_prefix
   [ -z "${3:-}" ] || cp "$VLRK_WINDOWS_BUILD/$3" "$SETUP/vlrksetup.exe"
-  wine reg add 'HKCR\.jpg' /ve /d jpegfile /f >/dev/null 2>&1
+  reg_add 'HKCR\.jpg' /ve /d jpegfile
   temp_files > "$WORK/temp.before"
   run_setup install_all.script
   expect_status 0

@@ -113,6 +113,9 @@ SETUP="$DRIVE_C/setup"
 fresh_prefix() {
   cd "$WORK"
   wineserver -k >/dev/null 2>&1 || true
+  # The old server may still be going down; a program started now could
+  # reach it, or fail to, instead of starting the new prefix's own.
+  wineserver -w >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX" "$HOME"
   cp -a "$TEMPLATE" "$WINEPREFIX"
   mkdir -p "$HOME" "$SETUP"
@@ -228,6 +231,18 @@ reg_defaults() {
   awk '
     /^KEY / { key = substr($0, 5); next }
     /^    \(Default\)/ { sub(/^    \(Default\)    REG_SZ    ?/, ""); print key "\t" $0 }' "$WORK/reg.out"
+}
+
+# reg_add ARGUMENT...: `wine reg add ARGUMENT... /f`, the scenario's set-up:
+# asked again after the server settles, since a loaded machine can make
+# Wine's first start in a fresh prefix fail before reg runs at all.
+reg_add() {
+  local try
+  for try in 1 2 3; do
+    wine reg add "$@" /f >/dev/null 2>&1 && return 0
+    wineserver -w >/dev/null 2>&1 || true
+  done
+  fail "wine reg add $* failed three times"
 }
 
 # The subkeys of a key, one a line, sorted.
