@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -511,6 +513,64 @@ TEST_F(LanesTest, EveryLaneIsGoneWhateverReleasesThePayload) {
     Boot(); // the machine ends under an open payload
     EXPECT_EQ(ThreadCount(), before);
     EXPECT_FALSE(PayloadHeld());
+}
+
+// Whether the page holding `p` is in this process's memory now.
+bool PageResident(const void *p) {
+    static const long page = ::sysconf(_SC_PAGESIZE);
+    // Unbuffered: the kernel takes only reads of whole 8-byte entries.
+    std::ifstream map;
+    map.rdbuf()->pubsetbuf(nullptr, 0);
+    map.open("/proc/self/pagemap", std::ios::binary);
+    std::uint64_t entry = 0;
+    map.seekg(static_cast<std::streamoff>(reinterpret_cast<std::uintptr_t>(p) / page * 8));
+    map.read(reinterpret_cast<char *>(&entry), sizeof entry);
+    return map.good() && (entry >> 63) != 0;
+}
+
+TEST_F(LanesTest, TheInstallersPagesReadInPlaceLeaveMemory) {
+    // The installer's own file, mapped as the machine maps it: the lanes
+    // read their segments in place, and once done with them nothing keeps
+    // those pages in memory.
+    // Noise, stored as it is: no false 00 00 FF FF to merge segments, so
+    // past segment 0 every page is read by a lane alone.
+    std::vector<vlrkpack::MemoryEntry> entries;
+    for (int i = 0; i < 10; ++i)
+        entries.push_back({"N" + std::to_string(i) + ".DAT", Noise(300000, 40 + i)});
+    Bytes payload = Flushed(vlrkpack::ArchiveBytes(entries), 300000, Z_FULL_FLUSH);
+    formats::ResEntry entry;
+    entry.type = formats::IntResource(PAYLOAD_RESOURCE_TYPE);
+    entry.name = formats::IntResource(PAYLOAD_RESOURCE_NUMBER);
+    entry.data = payload;
+    Bytes image = formats::WriteResImage(std::span(&entry, 1));
+    Bytes file = formats::AppendImage(Bytes(4096, std::byte{0x4D}), image);
+    fs::path path = fs::temp_directory_path() / ("vlrk-lanes-" + std::to_string(::getpid()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(file.data()),
+               static_cast<std::streamsize>(file.size()));
+    SetPayloadLanes(2, kSpacing, 0);
+    Boot();
+    TheMachine().resources.load_file(path.string());
+    TheMachine().workers.processors = 64;
+    ASSERT_EQ(OpenPayload(), 0);
+    ASSERT_EQ(PayloadLanesInUse(), 2);
+    BYTE some[4096];
+    while (ReadPayload(some, sizeof some) != 0) {
+    }
+    EXPECT_EQ(FinishPayload(), 0); // every lane joined
+    // Past what segment 0's refills read and map ahead (a megabyte), to
+    // short of the stream's end.
+    auto bytes = TheMachine().resources.mapping.bytes();
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::size_t pages = 0, resident = 0;
+    for (std::size_t at = 1700000; at < bytes.size() - 100000; at += page, ++pages)
+        resident += PageResident(bytes.data() + at) ? 1 : 0;
+    // Not every page: a fault maps the pages around it too (64 KB), and a
+    // lane's first and last faults can map some of a neighbour's segment
+    // that its lane gave back already.
+    EXPECT_LT(resident * 10, pages * 7) << resident << " of " << pages << " pages still in memory";
+    ClosePayload();
+    fs::remove(path);
 }
 
 } // namespace

@@ -291,8 +291,14 @@ static void RunLane(LPVOID argument) {
             decoder->Consumed = start;
             decoder->Bound = SegmentStart(segment + 1);
         }
+        DWORD from = decoder->Consumed - decoder->Step.InLeft;
         if (!InflateSegment(lane, segment, decoder))
             return;
+        /* Read in place and done with: its pages need not stay in memory.
+           Main's refills give theirs back as they go. */
+        if (decoder != &PayloadReader.Main)
+            DiscardResourceBytes(PayloadReader.StreamStart + from,
+                                 decoder->Consumed - decoder->Step.InLeft - from);
     }
 }
 

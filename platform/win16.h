@@ -115,6 +115,11 @@ DWORD SizeofResource(HINSTANCE instance, HRSRC resource);
 
 /* Copies `count` bytes between huge pointers (blocks of any size). */
 void hmemcpy(LPVOID dest, LPCVOID src, LONG count);
+/* The installer's own, not Windows 3.1's: `count` bytes of a locked resource
+   at `bytes` are read for the last time, so the memory pages wholly inside
+   them may leave the process's memory (they are read again from the
+   installer's file if touched). Any thread may ask it. */
+void DiscardResourceBytes(LPCVOID bytes, DWORD count);
 
 LPSTR lstrcpy(LPSTR dest, LPCSTR src);
 LPSTR lstrcat(LPSTR dest, LPCSTR src);
@@ -123,7 +128,8 @@ std::int16_t lstrcmp(LPCSTR a, LPCSTR b);
 
 /* A second thread, which Windows 3.1 does not have: the installer's own,
    below the Windows API, for work that calls nothing of this header but the
-   functions here and hmemcpy (the payload inflated ahead of the copy). */
+   functions here, hmemcpy and DiscardResourceBytes (the payload inflated
+   ahead of the copy). */
 typedef struct tagWORKER *HWORKER;
 typedef struct tagCOUNTER *HCOUNTER;
 typedef void (*WORKERPROC)(LPVOID argument);

@@ -337,3 +337,9 @@ BOOL RunFromTemporaryCopy(HINSTANCE instance, LPSTR modulePath, std::int16_t siz
 void strings::ReleaseCopiedPages(const void *src, std::size_t count) {
     emu::TheMachine().resources.mapping.copied(src, count);
 }
+
+// Read in place by the lanes that inflate the payload: only the pages
+// between, never one another lane may still be reading at an edge.
+void DiscardResourceBytes(LPCVOID bytes, DWORD count) {
+    emu::TheMachine().resources.mapping.release(bytes, count);
+}

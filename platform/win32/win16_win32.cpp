@@ -248,6 +248,10 @@ void strings::ReleaseCopiedPages(const void *src, std::size_t count) {
     w32::GiveBackImagePages(src, count);
 }
 
+void DiscardResourceBytes(LPCVOID bytes, DWORD count) {
+    w32::GiveBackImagePages(bytes, count);
+}
+
 std::int16_t DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC dialogProc) {
     return static_cast<std::int16_t>(w32::RunDialog(Real(instance), templateName, Real(owner),
                                                     DialogThunk,
