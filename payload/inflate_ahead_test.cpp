@@ -72,6 +72,15 @@ Bytes Product() {
     return vlrkpack::CompressPayload(vlrkpack::ArchiveBytes(ProductEntries()));
 }
 
+// A resource image holding `payload` as the payload resource.
+Bytes PayloadImage(const Bytes &payload) {
+    formats::ResEntry entry;
+    entry.type = formats::IntResource(PAYLOAD_RESOURCE_TYPE);
+    entry.name = formats::IntResource(PAYLOAD_RESOURCE_NUMBER);
+    entry.data = payload;
+    return formats::WriteResImage(std::span(&entry, 1));
+}
+
 struct Outcome {
     std::int16_t opened = -1, copied = -1;
     std::vector<std::string> calls;     // every DOS call: function, count, name
@@ -94,11 +103,7 @@ class InflateAheadTest : public MachineTest {
     Outcome Install(const Bytes &payload, bool ahead, std::uint64_t space = 0,
                     WORD *lanes = nullptr) {
         Boot();
-        formats::ResEntry entry;
-        entry.type = formats::IntResource(PAYLOAD_RESOURCE_TYPE);
-        entry.name = formats::IntResource(PAYLOAD_RESOURCE_NUMBER);
-        entry.data = payload;
-        TheMachine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
+        TheMachine().resources.load_image(PayloadImage(payload));
         TheMachine().workers.refuse = !ahead;
         TheMachine().workers.processors = 64; // lanes as asked, whatever the host has
         if (space != 0)
@@ -266,11 +271,7 @@ TEST_F(InflateAheadTest, TheWorkerIsGoneWhenThePayloadIsLeftUnread) {
     std::size_t before = ThreadCount();
     Bytes payload = Product();
     Install(payload, true, 0);
-    formats::ResEntry entry;
-    entry.type = formats::IntResource(PAYLOAD_RESOURCE_TYPE);
-    entry.name = formats::IntResource(PAYLOAD_RESOURCE_NUMBER);
-    entry.data = payload;
-    TheMachine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
+    TheMachine().resources.load_image(PayloadImage(payload));
     ASSERT_EQ(OpenPayload(), 0);
     EXPECT_GT(ThreadCount(), before);
     ClosePayload();
@@ -467,10 +468,7 @@ TEST_F(LanesTest, AFullDiskIsMetAtTheSameWrite) {
 
 TEST_F(LanesTest, LanesLeaveTheCopyAProcessorOfItsOwn) {
     Bytes payload = Flushed(LanesArchive(), 20000, Z_FULL_FLUSH);
-    formats::ResEntry entry;
-    entry.type = formats::IntResource(PAYLOAD_RESOURCE_TYPE);
-    entry.name = formats::IntResource(PAYLOAD_RESOURCE_NUMBER);
-    entry.data = payload;
+    Bytes image = PayloadImage(payload);
     SetPayloadLanes(3, kSpacing, 0);
     struct Case {
         unsigned processors;
@@ -479,7 +477,7 @@ TEST_F(LanesTest, LanesLeaveTheCopyAProcessorOfItsOwn) {
     for (Case c : {Case{1, 1}, Case{2, 1}, Case{3, 2}, Case{4, 3}, Case{64, 3}}) {
         SCOPED_TRACE(c.processors);
         Boot();
-        TheMachine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
+        TheMachine().resources.load_image(image);
         TheMachine().workers.processors = c.processors;
         ASSERT_EQ(OpenPayload(), 0);
         EXPECT_EQ(PayloadLanesInUse(), c.lanes);
@@ -490,13 +488,10 @@ TEST_F(LanesTest, LanesLeaveTheCopyAProcessorOfItsOwn) {
 TEST_F(LanesTest, EveryLaneIsGoneWhateverReleasesThePayload) {
     std::size_t before = ThreadCount();
     Bytes payload = Flushed(LanesArchive(), 20000, Z_FULL_FLUSH);
-    formats::ResEntry entry;
-    entry.type = formats::IntResource(PAYLOAD_RESOURCE_TYPE);
-    entry.name = formats::IntResource(PAYLOAD_RESOURCE_NUMBER);
-    entry.data = payload;
+    Bytes image = PayloadImage(payload);
     SetPayloadLanes(3, kSpacing, 0);
     Boot();
-    TheMachine().resources.load_image(formats::WriteResImage(std::span(&entry, 1)));
+    TheMachine().resources.load_image(image);
     TheMachine().workers.processors = 64;
     ASSERT_EQ(OpenPayload(), 0);
     EXPECT_EQ(PayloadLanesInUse(), 3);
@@ -538,11 +533,7 @@ TEST_F(LanesTest, TheInstallersPagesReadInPlaceLeaveMemory) {
     for (int i = 0; i < 10; ++i)
         entries.push_back({"N" + std::to_string(i) + ".DAT", Noise(300000, 40 + i)});
     Bytes payload = Flushed(vlrkpack::ArchiveBytes(entries), 300000, Z_FULL_FLUSH);
-    formats::ResEntry entry;
-    entry.type = formats::IntResource(PAYLOAD_RESOURCE_TYPE);
-    entry.name = formats::IntResource(PAYLOAD_RESOURCE_NUMBER);
-    entry.data = payload;
-    Bytes image = formats::WriteResImage(std::span(&entry, 1));
+    Bytes image = PayloadImage(payload);
     Bytes file = formats::AppendImage(Bytes(4096, std::byte{0x4D}), image);
     fs::path path = fs::temp_directory_path() / ("vlrk-lanes-" + std::to_string(::getpid()));
     std::ofstream(path, std::ios::binary)

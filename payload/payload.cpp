@@ -184,6 +184,22 @@ static void InflateAhead(LPVOID) {
     }
 }
 
+/* A movable block of `size` bytes, allocated and locked: its address, or
+   NULL when either fails (`*handle` then says what there is to free). */
+static LPVOID TakeBlock(HGLOBAL *handle, DWORD size) {
+    *handle = GlobalAlloc(GMEM_MOVEABLE, size);
+    return *handle != 0 ? GlobalLock(*handle) : NULL;
+}
+
+/* Gives back what TakeBlock got: unlocked where it was locked, then freed. */
+static void GiveBlock(HGLOBAL handle, const void *locked) {
+    if (handle == 0)
+        return;
+    if (locked != NULL)
+        GlobalUnlock(handle);
+    GlobalFree(handle);
+}
+
 /* Where segment `index` starts; the stream's length when there is no such
    segment. The starts are found in order, by whichever lane first needs
    one, under the lock. */
@@ -472,13 +488,11 @@ static BOOL PrepareLanes(void) {
     if (first >= probe)
         return FALSE;
     DWORD limit = PayloadReader.Length / PayloadLanes.Spacing + 2;
-    PayloadReader.StartsHandle = GlobalAlloc(GMEM_MOVEABLE, limit * (DWORD)sizeof(DWORD));
-    if (PayloadReader.StartsHandle != 0)
-        PayloadReader.Starts = (DWORD *)GlobalLock(PayloadReader.StartsHandle);
+    PayloadReader.Starts =
+        (DWORD *)TakeBlock(&PayloadReader.StartsHandle, limit * (DWORD)sizeof(DWORD));
     DWORD ring = (DWORD)PAYLOAD_RING_SLOTS * PAYLOAD_AHEAD_SIZE;
-    PayloadReader.LaneRingsHandle = GlobalAlloc(GMEM_MOVEABLE, (DWORD)(count - 1) * ring);
-    if (PayloadReader.LaneRingsHandle != 0)
-        PayloadReader.LaneRings = (BYTE *)GlobalLock(PayloadReader.LaneRingsHandle);
+    PayloadReader.LaneRings =
+        (BYTE *)TakeBlock(&PayloadReader.LaneRingsHandle, (DWORD)(count - 1) * ring);
     BOOL ready = PayloadReader.Starts != NULL && PayloadReader.LaneRings != NULL;
     for (WORD i = 0; i < count && ready; ++i) {
         LANE *lane = &PayloadReader.Lanes[i];
@@ -511,16 +525,8 @@ static void ReleaseLanes(void) {
         if (i != 0)
             std::memset(lane, 0, sizeof *lane);
     }
-    if (PayloadReader.LaneRingsHandle != 0) {
-        if (PayloadReader.LaneRings != NULL)
-            GlobalUnlock(PayloadReader.LaneRingsHandle);
-        GlobalFree(PayloadReader.LaneRingsHandle);
-    }
-    if (PayloadReader.StartsHandle != 0) {
-        if (PayloadReader.Starts != NULL)
-            GlobalUnlock(PayloadReader.StartsHandle);
-        GlobalFree(PayloadReader.StartsHandle);
-    }
+    GiveBlock(PayloadReader.LaneRingsHandle, PayloadReader.LaneRings);
+    GiveBlock(PayloadReader.StartsHandle, PayloadReader.Starts);
     PayloadReader.LaneRingsHandle = PayloadReader.StartsHandle = 0;
     PayloadReader.LaneRings = NULL;
     PayloadReader.Starts = NULL;
@@ -662,18 +668,14 @@ std::int16_t OpenPayload(void) {
     PayloadReader.Length = length;
     PayloadReader.StreamStart = PayloadReader.ResourceBase + PAYLOAD_LENGTH_SIZE;
 
-    PayloadReader.StagingHandle = GlobalAlloc(GMEM_MOVEABLE, PAYLOAD_STAGING_SIZE);
-    if (PayloadReader.StagingHandle != 0)
-        PayloadReader.Staging = (BYTE *)GlobalLock(PayloadReader.StagingHandle);
+    PayloadReader.Staging = (BYTE *)TakeBlock(&PayloadReader.StagingHandle, PAYLOAD_STAGING_SIZE);
     if (PayloadReader.Staging == NULL) {
         ReportFailure("noMem");
         return -1;
     }
 
-    PayloadReader.RingHandle =
-        GlobalAlloc(GMEM_MOVEABLE, (DWORD)PAYLOAD_RING_SLOTS * PAYLOAD_AHEAD_SIZE);
-    if (PayloadReader.RingHandle != 0)
-        PayloadReader.Ring = (BYTE *)GlobalLock(PayloadReader.RingHandle);
+    PayloadReader.Ring = (BYTE *)TakeBlock(&PayloadReader.RingHandle,
+                                           (DWORD)PAYLOAD_RING_SLOTS * PAYLOAD_AHEAD_SIZE);
     if (PayloadReader.Ring == NULL) {
         ReportFailure("noMem");
         return -1;
@@ -746,16 +748,8 @@ std::int16_t FinishPayload(void) {
 void ClosePayload(void) {
     StopInflatingAhead();
     ReleaseLanes();
-    if (PayloadReader.RingHandle != 0) {
-        if (PayloadReader.Ring != NULL)
-            GlobalUnlock(PayloadReader.RingHandle);
-        GlobalFree(PayloadReader.RingHandle);
-    }
-    if (PayloadReader.StagingHandle != 0) {
-        if (PayloadReader.Staging != NULL)
-            GlobalUnlock(PayloadReader.StagingHandle);
-        GlobalFree(PayloadReader.StagingHandle);
-    }
+    GiveBlock(PayloadReader.RingHandle, PayloadReader.Ring);
+    GiveBlock(PayloadReader.StagingHandle, PayloadReader.Staging);
     if (PayloadReader.Resource != 0) {
         if (PayloadReader.ResourceBase != NULL)
             GlobalUnlock(PayloadReader.Resource);
